@@ -1,0 +1,105 @@
+#pragma once
+// Gadgets, the event queue, the key filter hook and the system driver. The rest of the
+// program reaches the window system only through these calls.
+#include <cstdint>
+
+#include "platform/text.h"
+
+struct TGadget;  // made by CreateGadget, owned by the platform until the process ends
+
+// Gadget classes.
+enum : int {
+  GADGET_WINDOW = 1,
+  GADGET_BUTTON = 2,
+  GADGET_TEXTFIELD = 4,
+  GADGET_COMBOBOX = 6,
+  GADGET_LABEL = 12,
+};
+
+// Styles. Windows: title bar with a close box only, fixed size; HIDDEN creates it hidden.
+// Buttons: CHECKBOX or PUSH. Labels, combo boxes and text fields take 0.
+enum : int {
+  WINDOW_TITLEBAR = 1,
+  WINDOW_HIDDEN = 64,
+  BUTTON_CHECKBOX = 2,
+  BUTTON_PUSH = 8,
+};
+
+// Event kinds.
+enum : int32_t {
+  EVENT_KEYDOWN = 0x201,
+  EVENT_KEYCHAR = 0x203,
+  EVENT_GADGETACTION = 0x2001,
+  EVENT_WINDOWCLOSE = 0x4003,
+};
+
+struct TEvent {
+  int32_t id = 0;
+  TGadget* source = nullptr;
+  int32_t data = 0;
+  int32_t mods = 0;
+  int32_t x = 0;
+  int32_t y = 0;
+  void* extra = nullptr;
+};
+
+// Sees each key of a text field before the field does; 0 swallows the key.
+using TEventFilter = int (*)(const TEvent& event, void* context);
+
+// Start-up: creates the application object. Call once, before anything else here.
+void InitGui(int& argc, char** argv);
+// Makes the folder that holds the executable the current directory.
+bool EnterExecutableFolder();
+
+// The process-wide title: the main window's title and every message box's caption.
+void SetAppTitle(const String& title);
+String AppTitle();
+
+// Windows are placed and sized by their outer frame in screen coordinates; other gadgets
+// by their outer size in the client area of their window. A window created with a window
+// as its group is owned by it: a dialog frame, kept in front of its owner.
+TGadget* CreateGadget(int cls, const String& text, int x, int y, int width, int height,
+                      TGadget* group, int style);
+void SetAlpha(TGadget* window, float alpha);
+
+void SetEnabled(TGadget* gadget, bool enabled);  // a disabled gadget raises no events
+bool IsEnabled(TGadget* gadget);
+void SetShow(TGadget* gadget, bool show);
+bool IsShown(TGadget* gadget);
+void SetText(TGadget* gadget, const String& text);
+String GetText(TGadget* gadget);
+
+// Check box state: 1 checked, 0 clear, -1 indeterminate. Setting it raises no event.
+void SetButtonState(TGadget* button, int state);
+int ButtonState(TGadget* button);
+
+// Combo box items. icon -1 is no icon; flags 0 leave the choice as it is. Nothing here
+// raises an event or makes a choice by itself.
+void ClearGadgetItems(TGadget* combo);
+void AddGadgetItem(TGadget* combo, const String& text, int flags, int icon, const String& tip,
+                   void* extra);
+void ModifyGadgetItem(TGadget* combo, int index, const String& text, int flags, int icon,
+                      const String& tip, void* extra);
+void RemoveGadgetItem(TGadget* combo, int index);
+int CountGadgetItems(TGadget* combo);
+int SelectedGadgetItem(TGadget* combo);  // -1 when nothing is chosen
+String GadgetItemText(TGadget* combo, int index);
+String GadgetItemTip(TGadget* combo, int index);
+
+// Installs a key filter on a text field: KEYDOWN with the key code and KEYCHAR with the
+// UTF-16 character, each shown to the filter before the field acts on it.
+void SetFilter(TGadget* field, TEventFilter filter, void* context);
+
+// Blocks in the window system's event processing until an event is queued, then takes
+// the oldest. No polling, no timer.
+TEvent WaitEvent();
+// Processes pending window messages without blocking; false when the queue is empty.
+bool PollEvent(TEvent& event);
+
+// System driver.
+int DesktopWidth();
+int DesktopHeight();
+// Modal boxes owned by the active window, captioned with the application title;
+// serious picks the warning icon over the information icon.
+void Notify(const String& text, bool serious);
+int Proceed(const String& text, bool serious);  // Yes 1, No 0, anything else -1

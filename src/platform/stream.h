@@ -1,0 +1,70 @@
+#pragma once
+// Buffered binary file streams with the statistics file's line and integer rules.
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "platform/text.h"
+
+struct TStreamReadException : std::runtime_error {
+  TStreamReadException() : std::runtime_error("Error reading from stream") {}
+};
+struct TStreamWriteException : std::runtime_error {
+  TStreamWriteException() : std::runtime_error("Error writing to stream") {}
+};
+
+// A file opened for reading, positioned at its first byte. Its size is taken once, at opening.
+class TCStream {
+ public:
+  // nullptr when the file cannot be opened for reading.
+  static std::unique_ptr<TCStream> OpenRead(const std::string& path);
+  ~TCStream();
+  TCStream(const TCStream&) = delete;
+  TCStream& operator=(const TCStream&) = delete;
+
+  // Up to the first LF or NUL (consumed) or the end; every CR dropped; each byte one character.
+  String ReadLine();
+  // Little-endian; throw TStreamReadException when the value cannot be read whole.
+  int ReadByte();
+  int32_t ReadInt();
+  int64_t ReadLong();
+
+  int64_t Pos() const;
+  int64_t Size() const;
+  bool Eof() const;  // Pos() == Size()
+  void Close();      // closing twice does nothing
+
+ private:
+  TCStream() = default;
+  struct Impl;
+  std::unique_ptr<Impl> d;
+};
+
+// A file written safely: the bytes go to a temporary file beside the target, which Commit
+// flushes to disk and renames over the target. Until then the old file is untouched, and a
+// stream dropped without Commit leaves nothing behind.
+class TSaveStream {
+ public:
+  // nullptr when the target cannot be written: its folder is missing, or it is read-only
+  // (no write permission bit, honoured for root too).
+  static std::unique_ptr<TSaveStream> OpenWrite(const std::string& path);
+  ~TSaveStream();
+  TSaveStream(const TSaveStream&) = delete;
+  TSaveStream& operator=(const TSaveStream&) = delete;
+
+  // The low 8 bits of each character, then CR LF. 1 when every byte was taken, else 0.
+  int WriteLine(const String& text);
+  // Little-endian; throw TStreamWriteException when the bytes cannot be written.
+  void WriteByte(int value);
+  void WriteInt(int32_t value);
+  void WriteLong(int64_t value);
+
+  // Flush, sync and rename over the target. False on any failure; the old file is then intact.
+  bool Commit();
+
+ private:
+  TSaveStream() = default;
+  struct Impl;
+  std::unique_ptr<Impl> d;
+};

@@ -1,0 +1,18 @@
+#pragma once
+// The statistics file sys/stats/userstats.dat, relative to the current directory.
+enum class Layout { Steam, Alpha };  // "userstats steam" (newer), "userstats alpha" (older)
+
+inline constexpr char kStatsPath[] = "sys/stats/userstats.dat";
+inline constexpr char kOldStatsPath[] = "sys/stats/stats.dat";
+
+// Deletes sys/stats/stats.dat when it is a file, then reads the statistics file into a new
+// list. On success (1) the new list replaces TStat::list, layout is the file's and the saved
+// flag is set. On failure (0: missing, unreadable, unknown header, or cut short while being
+// read) list, layout and flag stay as they were.
+int ReadStatsFile(Layout& layout);
+
+enum class SaveResult { NoList, CannotWrite, Saved };
+
+// Writes TStat::list whole in the given layout, replacing the file only once the new content
+// is safely on disk. Saved sets the saved flag; otherwise file and flag are untouched.
+SaveResult WriteStatsFile(Layout layout);

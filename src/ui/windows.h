@@ -1,0 +1,20 @@
+#pragma once
+// The main window and the Create Entry window, built once at start.
+#include "platform/gui.h"
+
+// Positions in field order, the order of the record's fields.
+enum : int { F_NAME, F_USERTYPE, F_KVRN, F_SCORE, F_KILLS, F_DEATHS, F_ASSISTS, F_MVPS, F_TIME, F_COUNT };
+
+extern TGadget* mainWindow;
+extern TGadget* loadButton;
+extern TGadget* saveButton;
+extern TGadget* createButton;
+extern TGadget* removeButton;
+extern TGadget* steamCheckbox;  // "pre-Steam version": checked chooses the older layout
+extern TGadget* entrySelector;
+extern TGadget* createWindow;
+extern TGadget* addButton;
+extern TGadget* entryFields[F_COUNT];
+extern TGadget* createFields[F_COUNT];
+
+void BuildWindows();
