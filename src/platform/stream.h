@@ -68,3 +68,13 @@ class TSaveStream {
   struct Impl;
   std::unique_ptr<Impl> d;
 };
+
+// Test seam: makes streams fail on purpose. Everything off by default.
+struct TStreamFaults {
+  int64_t readCutAt = -1;   // reads see the file end at this byte, as if it shrank after opening
+  int failWrite = 0;        // the Nth low-level write of each save stream fails (1-based)
+  bool failFlush = false;   // Commit's flush of the buffer fails
+  bool failCommit = false;  // Commit's final rename fails
+  size_t bufferSize = 0;    // save buffer in bytes; 0 for the default, 1 for a write per byte
+};
+extern TStreamFaults streamFaults;

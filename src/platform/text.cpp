@@ -1,0 +1,77 @@
+#include "platform/text.h"
+
+#include <QString>
+#include <type_traits>
+
+namespace {
+
+bool IsBlank(char16_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20;
+}
+
+// Value of c as a digit of the base, or -1. Only ASCII digits count.
+int DigitValue(char16_t c, unsigned base) {
+  int v = -1;
+  if (c >= u'0' && c <= u'9') {
+    v = c - u'0';
+  } else if (c >= u'A' && c <= u'F') {
+    v = c - u'A' + 10;
+  } else if (c >= u'a' && c <= u'f') {
+    v = c - u'a' + 10;
+  }
+  return v >= 0 && static_cast<unsigned>(v) < base ? v : -1;
+}
+
+// All arithmetic is unsigned, so overflow wraps modulo 2^W without undefined behaviour.
+template <typename U>
+U ParseUnsigned(const String& text) {
+  static_assert(std::is_unsigned_v<U>);
+  size_t i = 0;
+  const size_t n = text.size();
+  while (i < n && IsBlank(text[i])) ++i;
+  bool negative = false;
+  if (i < n && (text[i] == u'+' || text[i] == u'-')) {
+    negative = text[i] == u'-';
+    ++i;
+  }
+  if (i >= n) return 0;
+  unsigned base = 10;
+  if (text[i] == u'%') {
+    base = 2;
+    ++i;
+  } else if (text[i] == u'$') {
+    base = 16;
+    ++i;
+  }
+  if (i >= n || DigitValue(text[i], base) < 0) return 0;
+  U value = 0;
+  for (; i < n; ++i) {
+    const int d = DigitValue(text[i], base);
+    if (d < 0) break;
+    value = static_cast<U>(value * base + static_cast<U>(d));
+  }
+  return negative ? static_cast<U>(U{0} - value) : value;
+}
+
+}  // namespace
+
+int32_t TextToInt(const String& text) {
+  return static_cast<int32_t>(ParseUnsigned<uint32_t>(text));
+}
+
+int64_t TextToLong(const String& text) {
+  return static_cast<int64_t>(ParseUnsigned<uint64_t>(text));
+}
+
+String DecimalText(int64_t value) {
+  const std::string digits = std::to_string(value);
+  return String(digits.begin(), digits.end());
+}
+
+String FromUtf8(std::string_view utf8) {
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).toStdU16String();
+}
+
+std::string ToUtf8(const String& text) {
+  return QString::fromStdU16String(text).toUtf8().toStdString();
+}

@@ -1,0 +1,397 @@
+#include "platform/stream.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QTemporaryDir>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <random>
+#include <set>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+namespace {
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+String Latin1(const std::string& bytes) {
+  String s;
+  for (char c : bytes) s.push_back(static_cast<unsigned char>(c));
+  return s;
+}
+
+class Streams : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(tmp.isValid());
+    streamFaults = {};
+  }
+  void TearDown() override { streamFaults = {}; }
+  std::string Path(const char* name) const { return tmp.filePath(name).toStdString(); }
+  std::set<std::string> Listing() const {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(tmp.path().toStdString())) {
+      names.insert(e.path().filename().string());
+    }
+    return names;
+  }
+  QTemporaryDir tmp;
+};
+
+// ---- reading ----
+
+TEST_F(Streams, ReadLineSplitsAsTheFileFormatSays) {
+  struct Case {
+    std::string bytes;
+    std::vector<String> lines;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"abc", {u"abc"}},
+      {"abc\n", {u"abc"}},
+      {"a\r\nb\r\n", {u"a", u"b"}},
+      {"a\rb\n", {u"ab"}},  // a CR alone ends nothing
+      {"\r\r\n", {u""}},
+      {"\r", {u""}},
+      {"\n\n", {u"", u""}},
+      {"a\0b\nc"s, {u"a", u"b", u"c"}},
+      {"\0\0"s, {u"", u""}},
+      {"x\r\0y"s, {u"x", u"y"}},
+      {"\xC3\xA9\n", {u"\u00C3\u00A9"}},
+      {"\x01\x7F\x80\xFF\n", {u"\u0001\u007F\u0080\u00FF"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    WriteFile(Path("f"), c.bytes);
+    auto in = TCStream::OpenRead(Path("f"));
+    ASSERT_TRUE(in);
+    std::vector<String> lines;
+    while (!in->Eof() && lines.size() < 10) lines.push_back(in->ReadLine());
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_EQ(in->Pos(), static_cast<int64_t>(c.bytes.size()));
+    EXPECT_EQ(in->ReadLine(), u"");  // at the end: empty, and nothing moves
+    EXPECT_EQ(in->Pos(), in->Size());
+  }
+}
+
+// Lines of every length from 0 up, with CR and NUL scattered, cross every buffer boundary;
+// a byte-at-a-time model of the rules says what each line must be.
+TEST_F(Streams, ReadLineAgreesWithAByteModelAcrossBlocks) {
+  std::mt19937 rng(7);
+  std::string bytes;
+  for (size_t len = 0; bytes.size() < 3'000'000; len = (len + 97) % 20011) {
+    for (size_t i = 0; i < len; ++i) {
+      const auto r = rng() % 64;
+      bytes.push_back(r == 0 ? '\r' : r == 1 ? '\0' : static_cast<char>(0x20 + rng() % 0xDF));
+    }
+    bytes.push_back(rng() % 3 ? '\n' : '\0');
+  }
+  bytes += "tail\r";
+  WriteFile(Path("big"), bytes);
+
+  std::vector<String> expected(1);
+  for (char c : bytes) {
+    if (c == '\n' || c == '\0') {
+      expected.emplace_back();
+    } else if (c != '\r') {
+      expected.back().push_back(static_cast<unsigned char>(c));
+    }
+  }
+
+  auto in = TCStream::OpenRead(Path("big"));
+  ASSERT_TRUE(in);
+  size_t i = 0;
+  for (; !in->Eof(); ++i) {
+    ASSERT_LT(i, expected.size());
+    ASSERT_EQ(in->ReadLine(), expected[i]) << "line " << i;
+  }
+  EXPECT_EQ(i, expected.size());
+  EXPECT_EQ(in->Pos(), static_cast<int64_t>(bytes.size()));
+}
+
+TEST_F(Streams, OneLineOfManyMegabytes) {
+  const std::string line(5'000'000, 'n');
+  WriteFile(Path("f"), line + "\r\nnext");
+  auto in = TCStream::OpenRead(Path("f"));
+  ASSERT_TRUE(in);
+  EXPECT_EQ(in->ReadLine(), Latin1(line));
+  EXPECT_EQ(in->ReadLine(), u"next");
+  EXPECT_TRUE(in->Eof());
+}
+
+TEST_F(Streams, ReadsLittleEndianIntegers) {
+  WriteFile(Path("f"), "\x01\xF4\x01\0\0\0\0\0\0\xFF\xFF\xFF\xFF\x80\x78\x56\x34\x12\xFF"s +
+                           "\0\0\0\0\0\0\0\x80"s + "\x05\0\0\0\x01\0\0\0"s);
+  auto in = TCStream::OpenRead(Path("f"));
+  ASSERT_TRUE(in);
+  EXPECT_EQ(in->ReadByte(), 1);
+  EXPECT_EQ(in->ReadLong(), 500);
+  EXPECT_EQ(in->Pos(), 9);
+  EXPECT_EQ(in->ReadInt(), -1);
+  EXPECT_EQ(in->ReadByte(), 128);
+  EXPECT_EQ(in->ReadInt(), 0x12345678);
+  EXPECT_EQ(in->ReadByte(), 255);
+  EXPECT_EQ(in->ReadLong(), std::numeric_limits<int64_t>::min());
+  EXPECT_EQ(in->ReadLong(), 4294967301);
+  EXPECT_TRUE(in->Eof());
+}
+
+TEST_F(Streams, ValuesThatStraddleBlocksReadWhole) {
+  // An odd first byte puts every later value across some block boundary.
+  std::string bytes = "\x2A";
+  for (uint32_t v = 0; v < 400'000; ++v) {
+    const uint32_t x = v * 2654435761u;
+    for (int b = 0; b < 4; ++b) bytes.push_back(static_cast<char>(x >> (8 * b)));
+  }
+  WriteFile(Path("f"), bytes);
+  auto in = TCStream::OpenRead(Path("f"));
+  ASSERT_TRUE(in);
+  ASSERT_EQ(in->ReadByte(), 0x2A);
+  for (uint32_t v = 0; v < 400'000; ++v) {
+    ASSERT_EQ(in->ReadInt(), static_cast<int32_t>(v * 2654435761u)) << v;
+  }
+  EXPECT_TRUE(in->Eof());
+}
+
+TEST_F(Streams, ShortReadsThrow) {
+  struct Case {
+    std::string bytes;
+    int width;
+  };
+  const Case cases[] = {{"", 1}, {"", 4}, {"\1\2\3", 4}, {"", 8}, {"\1\2\3\4\5\6\7", 8}};
+  for (const auto& c : cases) {
+    WriteFile(Path("f"), c.bytes);
+    auto in = TCStream::OpenRead(Path("f"));
+    ASSERT_TRUE(in);
+    try {
+      if (c.width == 1) in->ReadByte();
+      if (c.width == 4) in->ReadInt();
+      if (c.width == 8) in->ReadLong();
+      ADD_FAILURE() << c.width << "-byte read of " << c.bytes.size() << " bytes did not throw";
+    } catch (const TStreamReadException& e) {
+      EXPECT_STREQ(e.what(), "Error reading from stream");
+    }
+  }
+}
+
+TEST_F(Streams, SizeIsTakenAtOpening) {
+  WriteFile(Path("f"), "ab\n");
+  auto in = TCStream::OpenRead(Path("f"));
+  ASSERT_TRUE(in);
+  std::ofstream(Path("f"), std::ios::binary | std::ios::app) << "cd\n";
+  EXPECT_EQ(in->Size(), 3);
+  EXPECT_EQ(in->ReadLine(), u"ab");
+  EXPECT_TRUE(in->Eof());
+}
+
+TEST_F(Streams, ACutFileLooksShorterButKeepsItsSize) {
+  WriteFile(Path("f"), "ab\n\1\0\0\0\2\0\0\0"s);
+  streamFaults.readCutAt = 6;
+  auto in = TCStream::OpenRead(Path("f"));
+  ASSERT_TRUE(in);
+  EXPECT_EQ(in->Size(), 11);
+  EXPECT_EQ(in->ReadLine(), u"ab");
+  EXPECT_THROW(in->ReadInt(), TStreamReadException);
+  EXPECT_FALSE(in->Eof());
+}
+
+TEST_F(Streams, CloseIsIdempotentAndEndsReading) {
+  WriteFile(Path("f"), "ab\ncd\n1234");
+  auto in = TCStream::OpenRead(Path("f"));
+  ASSERT_TRUE(in);
+  EXPECT_EQ(in->ReadLine(), u"ab");
+  in->Close();
+  in->Close();
+  EXPECT_EQ(in->ReadLine(), u"");
+  EXPECT_THROW(in->ReadInt(), TStreamReadException);
+}
+
+TEST_F(Streams, OpenReadGivesNoneForMissingFilesAndFolders) {
+  fs::create_directory(Path("dir"));
+  EXPECT_FALSE(TCStream::OpenRead(Path("missing")));
+  EXPECT_FALSE(TCStream::OpenRead(Path("dir")));
+  EXPECT_FALSE(TCStream::OpenRead(""));
+}
+
+// ---- writing ----
+
+TEST_F(Streams, WritesLinesAndLittleEndianIntegers) {
+  auto out = TSaveStream::OpenWrite(Path("f"));
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->WriteLine(u"Ab\u0141\u00E9"), 1);  // low 8 bits of each unit
+  EXPECT_EQ(out->WriteLine(u""), 1);
+  out->WriteByte(0x1FF);
+  out->WriteByte(-1);
+  out->WriteInt(-2);
+  out->WriteInt(0x12345678);
+  out->WriteLong(0x0102030405060708);
+  out->WriteLong(-1);
+  ASSERT_TRUE(out->Commit());
+  EXPECT_EQ(ReadFile(Path("f")), "Ab\x41\xE9\r\n\r\n\xFF\xFF\xFE\xFF\xFF\xFF\x78\x56\x34\x12"s +
+                                     "\x08\x07\x06\x05\x04\x03\x02\x01" +
+                                     "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF");
+}
+
+TEST_F(Streams, LargeWritesArriveWhole) {
+  std::string expected;
+  auto out = TSaveStream::OpenWrite(Path("f"));
+  ASSERT_TRUE(out);
+  for (int i = 0; i < 200'000; ++i) {
+    // Now and then a long name, of every length around any inner chunk size.
+    const std::string name =
+        "player" + std::to_string(i) + (i % 40 ? "" : std::string(i / 40 % 600, 'x'));
+    ASSERT_EQ(out->WriteLine(Latin1(name)), 1);
+    out->WriteInt(i);
+    expected += name + "\r\n";
+    for (int b = 0; b < 4; ++b) expected.push_back(static_cast<char>(i >> (8 * b)));
+  }
+  ASSERT_TRUE(out->Commit());
+  EXPECT_EQ(ReadFile(Path("f")), expected);
+}
+
+TEST_F(Streams, OldFileStaysUntilCommit) {
+  WriteFile(Path("f"), "old");
+  auto out = TSaveStream::OpenWrite(Path("f"));
+  ASSERT_TRUE(out);
+  out->WriteLine(u"new");
+  EXPECT_EQ(ReadFile(Path("f")), "old");
+  ASSERT_TRUE(out->Commit());
+  EXPECT_EQ(ReadFile(Path("f")), "new\r\n");
+  EXPECT_FALSE(out->Commit());  // once only
+  EXPECT_EQ(Listing(), std::set<std::string>{"f"});
+}
+
+TEST_F(Streams, DroppedWithoutCommitLeavesNothing) {
+  WriteFile(Path("old"), "old");
+  {
+    auto out = TSaveStream::OpenWrite(Path("old"));
+    ASSERT_TRUE(out);
+    out->WriteLine(std::u16string(100'000, u'x'));
+  }
+  {
+    auto out = TSaveStream::OpenWrite(Path("new"));
+    ASSERT_TRUE(out);
+    out->WriteInt(1);
+  }
+  EXPECT_EQ(ReadFile(Path("old")), "old");
+  EXPECT_EQ(Listing(), std::set<std::string>{"old"});
+}
+
+TEST_F(Streams, RefusesMissingFolderReadOnlyFileAndFolderTarget) {
+  WriteFile(Path("ro"), "keep");
+  fs::permissions(Path("ro"), fs::perms::owner_read | fs::perms::group_read);
+  fs::create_directory(Path("dir"));
+  EXPECT_FALSE(TSaveStream::OpenWrite(Path("no/such/f")));
+  EXPECT_FALSE(TSaveStream::OpenWrite(Path("ro")));  // also as root
+  EXPECT_FALSE(TSaveStream::OpenWrite(Path("dir")));
+  EXPECT_FALSE(TSaveStream::OpenWrite(Path("ro/f")));
+  EXPECT_EQ(ReadFile(Path("ro")), "keep");
+  EXPECT_EQ(Listing(), (std::set<std::string>{"dir", "ro"}));
+  EXPECT_TRUE(fs::is_empty(Path("dir")));
+}
+
+TEST_F(Streams, WriteBitForAnyoneIsEnough) {
+  WriteFile(Path("f"), "old");
+  fs::permissions(Path("f"), fs::perms::owner_read | fs::perms::group_write);
+  if (geteuid() != 0) GTEST_SKIP() << "only root can write through the group bit of its file";
+  auto out = TSaveStream::OpenWrite(Path("f"));
+  ASSERT_TRUE(out);
+  out->WriteLine(u"new");
+  EXPECT_TRUE(out->Commit());
+  EXPECT_EQ(ReadFile(Path("f")), "new\r\n");
+}
+
+TEST_F(Streams, CommitKeepsLinkModeAndOwner) {
+  fs::create_directory(Path("real"));
+  WriteFile(Path("real/f"), "old");
+  fs::permissions(Path("real/f"), fs::perms::owner_read | fs::perms::owner_write |
+                                      fs::perms::group_read | fs::perms::others_write);
+  fs::create_symlink(Path("real/f"), Path("link"));
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(Path("real/f").c_str(), 65534, 65534), 0);
+  }
+
+  auto out = TSaveStream::OpenWrite(Path("link"));
+  ASSERT_TRUE(out);
+  out->WriteLine(u"new");
+  ASSERT_TRUE(out->Commit());
+
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(Path("link"))));
+  EXPECT_EQ(ReadFile(Path("real/f")), "new\r\n");
+  struct stat st {};
+  ASSERT_EQ(stat(Path("real/f").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0642u);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+  }
+  EXPECT_EQ(Listing(), (std::set<std::string>{"link", "real"}));
+  EXPECT_EQ(std::distance(fs::directory_iterator(Path("real")), fs::directory_iterator()), 1);
+}
+
+// With a one-byte buffer every byte is its own low-level write; failing each one in turn
+// must never touch the old file nor leave a temporary file.
+TEST_F(Streams, EveryInjectedFailureKeepsTheOldFile) {
+  WriteFile(Path("f"), "old content");
+  streamFaults.bufferSize = 1;
+  const auto save = [&] {
+    auto out = TSaveStream::OpenWrite(Path("f"));
+    if (!out) return false;
+    try {
+      if (!out->WriteLine(u"ab")) return false;
+      out->WriteByte(1);
+      out->WriteInt(2);
+      out->WriteLong(3);
+    } catch (const TStreamWriteException& e) {
+      EXPECT_STREQ(e.what(), "Error writing to stream");
+      return false;
+    }
+    return out->Commit();
+  };
+  int n = 1;
+  for (; n < 100; ++n) {
+    streamFaults.failWrite = n;
+    if (save()) break;
+    ASSERT_EQ(ReadFile(Path("f")), "old content") << "write " << n;
+    ASSERT_EQ(Listing(), std::set<std::string>{"f"}) << "write " << n;
+  }
+  EXPECT_EQ(n, 18);  // 4 + 1 + 4 + 8 bytes, each a write of its own
+  EXPECT_EQ(ReadFile(Path("f")).size(), 17u);
+
+  streamFaults = {};
+  for (bool TStreamFaults::*fault : {&TStreamFaults::failFlush, &TStreamFaults::failCommit}) {
+    WriteFile(Path("f"), "old content");
+    streamFaults.*fault = true;
+    EXPECT_FALSE(save());
+    EXPECT_EQ(ReadFile(Path("f")), "old content");
+    EXPECT_EQ(Listing(), std::set<std::string>{"f"});
+    streamFaults.*fault = false;
+  }
+}
+
+TEST_F(Streams, AFailedWriteMakesLaterWritesAndCommitFail) {
+  streamFaults.bufferSize = 4;
+  streamFaults.failWrite = 1;
+  auto out = TSaveStream::OpenWrite(Path("f"));
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->WriteLine(u"abcdef"), 0);
+  EXPECT_THROW(out->WriteByte(1), TStreamWriteException);
+  EXPECT_FALSE(out->Commit());
+  EXPECT_TRUE(Listing().empty());
+}
+
+}  // namespace
