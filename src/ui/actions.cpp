@@ -1,0 +1,173 @@
+#include "ui/actions.h"
+
+#include "platform/gui.h"
+#include "stats/statsfile.h"
+#include "ui/windows.h"
+
+TStat* currentRecord = nullptr;
+int32_t currentIndex = 0;
+
+namespace {
+
+// The decimal id behind "#": the tooltip of every item made from a record.
+String IdTip(int64_t kvrn) {
+  String tip = u"#";
+  tip += DecimalText(kvrn);
+  return tip;
+}
+
+int32_t FieldInt(TGadget* field) {
+  return TextToInt(GetText(field));
+}
+
+// The account id field: all 64 bits in the newer layout, 32 bits sign-extended in the older.
+int64_t FieldId(TGadget* field, bool steam) {
+  return steam ? TextToLong(GetText(field)) : int64_t{TextToInt(GetText(field))};
+}
+
+Layout ChosenLayout() {
+  return IsSteamLayout() ? Layout::Steam : Layout::Alpha;
+}
+
+}  // namespace
+
+bool IsSteamLayout() {
+  return ButtonState(steamCheckbox) == 0;
+}
+
+int LoadStats() {
+  Layout layout = ChosenLayout();
+  if (!ReadStatsFile(layout)) {
+    Notify(u"Failed to load stats", true);
+    return 0;
+  }
+  SetButtonState(steamCheckbox, layout == Layout::Alpha ? 1 : 0);
+  currentRecord = nullptr;
+  ClearEntryFields();
+  ClearGadgetItems(entrySelector);
+  for (const auto& stat : *TStat::list) {
+    AddGadgetItem(entrySelector, stat->name, 0, -1, IdTip(stat->kvrn), nullptr);
+  }
+  SetEnabled(addButton, true);
+  SetEnabled(createButton, true);
+  SetEnabled(saveButton, true);
+  SetEnabled(removeButton, true);
+  return 0;
+}
+
+int SelectEntry(int32_t index) {
+  currentIndex = index;
+  currentRecord = EntryAt(index);
+  if (!currentRecord) return 0;
+  const TStat& s = *currentRecord;
+  SetText(entryFields[F_NAME], s.name);
+  SetText(entryFields[F_USERTYPE], DecimalText(s.usertype));
+  SetText(entryFields[F_KVRN], DecimalText(s.kvrn));
+  SetText(entryFields[F_SCORE], DecimalText(s.score));
+  SetText(entryFields[F_KILLS], DecimalText(s.kills));
+  SetText(entryFields[F_DEATHS], DecimalText(s.deaths));
+  SetText(entryFields[F_ASSISTS], DecimalText(s.assists));
+  SetText(entryFields[F_MVPS], DecimalText(s.mvps));
+  SetText(entryFields[F_TIME], DecimalText(s.time));
+  return 0;
+}
+
+int ClearEntryFields() {
+  for (TGadget* field : entryFields) SetText(field, String());
+  return 0;
+}
+
+void CommitEntry() {
+  TStat& s = *currentRecord;
+  const bool steam = IsSteamLayout();
+
+  // Compare as the chosen layout would store the values: the user type as a byte, and in the
+  // older layout the fields it lacks as 0.
+  const String name = GetText(entryFields[F_NAME]);
+  const int32_t usertype = steam ? (FieldInt(entryFields[F_USERTYPE]) & 0xFF) : 0;
+  const int64_t kvrn = FieldId(entryFields[F_KVRN], steam);
+  const int32_t assists = steam ? FieldInt(entryFields[F_ASSISTS]) : 0;
+  const int32_t mvps = steam ? FieldInt(entryFields[F_MVPS]) : 0;
+  if (name == s.name && usertype == s.usertype && kvrn == s.kvrn &&
+      FieldInt(entryFields[F_SCORE]) == s.score && FieldInt(entryFields[F_KILLS]) == s.kills &&
+      FieldInt(entryFields[F_DEATHS]) == s.deaths && assists == s.assists && mvps == s.mvps &&
+      FieldInt(entryFields[F_TIME]) == s.time) {
+    return;
+  }
+
+  // Store every field whole, whatever the layout; the save decides what reaches the file.
+  s.name = GetText(entryFields[F_NAME]);
+  s.usertype = FieldInt(entryFields[F_USERTYPE]);
+  s.kvrn = FieldId(entryFields[F_KVRN], steam);
+  s.score = FieldInt(entryFields[F_SCORE]);
+  s.kills = FieldInt(entryFields[F_KILLS]);
+  s.deaths = FieldInt(entryFields[F_DEATHS]);
+  s.assists = FieldInt(entryFields[F_ASSISTS]);
+  s.mvps = FieldInt(entryFields[F_MVPS]);
+  s.time = FieldInt(entryFields[F_TIME]);
+  ModifyGadgetItem(entrySelector, currentIndex, name, 0, -1, String(), nullptr);
+  TStat::saved = false;
+}
+
+void CommitIfSelected() {
+  if (currentRecord) CommitEntry();
+}
+
+int AddEntry() {
+  const bool steam = IsSteamLayout();
+  const String name = GetText(createFields[F_NAME]);
+  const int32_t usertype = steam ? (FieldInt(createFields[F_USERTYPE]) & 0xFF) : 0;
+  const int64_t kvrn = FieldId(createFields[F_KVRN], steam);
+  const int32_t score = FieldInt(createFields[F_SCORE]);
+  const int32_t kills = FieldInt(createFields[F_KILLS]);
+  const int32_t deaths = FieldInt(createFields[F_DEATHS]);
+  const int32_t assists = steam ? FieldInt(createFields[F_ASSISTS]) : 0;
+  const int32_t mvps = steam ? FieldInt(createFields[F_MVPS]) : 0;
+  const int32_t time = FieldInt(createFields[F_TIME]);
+
+  if (kvrn <= 0) {
+    Notify(u"You must specify an kvrn id!", true);
+    return 0;
+  }
+  if (name.empty()) {
+    Notify(u"You must specify a name!", true);
+    return 0;
+  }
+  if (TStat::FindKVRN(kvrn)) {
+    Notify(u"This K.V.R.N ID is already in the stats list!", true);
+    return 0;
+  }
+  TStat::AddList(name, usertype, kvrn, score, kills, deaths, assists, mvps, time);
+  AddGadgetItem(entrySelector, name, 0, -1, IdTip(kvrn), nullptr);
+  return 1;
+}
+
+int ClearCreateFields() {
+  for (TGadget* field : createFields) SetText(field, String());
+  return 0;
+}
+
+void RemoveEntry() {
+  if (!currentRecord || !TStat::list) return;
+  RemoveFromList(currentRecord);
+  RemoveGadgetItem(entrySelector, currentIndex);
+  currentIndex = 0;
+  currentRecord = nullptr;
+  ClearEntryFields();
+  // The removal is lost unless saved, so closing must ask.
+  TStat::saved = false;
+}
+
+void SaveStats() {
+  switch (WriteStatsFile(ChosenLayout())) {
+    case SaveResult::NoList:
+      Notify(u"Failed to save stats, load stats first", true);
+      break;
+    case SaveResult::CannotWrite:
+      Notify(u"Failed to save stats, cannot write in file", true);
+      break;
+    case SaveResult::Saved:
+      Notify(u"Stats saved succesfully!", false);
+      break;
+  }
+}

@@ -4,8 +4,8 @@
 
 #include "stats/stat.h"
 
-extern TStat* currentRecord;   // the record shown in the entry fields, or nullptr
-extern int32_t currentIndex;   // its position in the entry selector
+extern TStat* currentRecord;  // the record shown in the entry fields, or nullptr
+extern int32_t currentIndex;  // its position in the entry selector
 
 bool IsSteamLayout();
 int LoadStats();

@@ -1,0 +1,74 @@
+#include "ui/loop.h"
+
+#include "stats/stat.h"
+#include "ui/actions.h"
+#include "ui/windows.h"
+
+namespace {
+
+// The fields that only the newer layout stores, main window first.
+void EnableLayoutFields(bool enabled) {
+  for (TGadget** fields : {entryFields, createFields}) {
+    SetEnabled(fields[F_USERTYPE], enabled);
+    SetEnabled(fields[F_ASSISTS], enabled);
+    SetEnabled(fields[F_MVPS], enabled);
+  }
+}
+
+void GadgetAction(const TEvent& event) {
+  TGadget* source = event.source;
+  if (source == loadButton) {
+    LoadStats();
+  } else if (source == saveButton) {
+    CommitIfSelected();
+    SaveStats();
+  } else if (source == entrySelector) {
+    CommitIfSelected();
+    SelectEntry(event.data);
+  } else if (source == removeButton) {
+    RemoveEntry();
+  } else if (source == createButton) {
+    SetShow(createWindow, true);
+  } else if (source == addButton) {
+    if (AddEntry()) {
+      SetShow(createWindow, false);
+      ClearCreateFields();
+    }
+  } else if (source == steamCheckbox) {
+    EnableLayoutFields(IsSteamLayout());
+  }
+}
+
+}  // namespace
+
+bool DispatchEvent(const TEvent& event) {
+  switch (event.id) {
+    case EVENT_GADGETACTION:
+      GadgetAction(event);
+      break;
+    case EVENT_WINDOWCLOSE:
+      if (event.source == mainWindow) return false;
+      if (event.source == createWindow) {
+        SetShow(createWindow, false);
+        ClearCreateFields();
+      }
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+void RunEventLoop() {
+  while (DispatchEvent(WaitEvent())) {
+  }
+}
+
+int ExitSequence() {
+  // Typed edits count as unsaved changes: take them into the record before asking.
+  CommitIfSelected();
+  if (TStat::saved) return 0;
+  // Every answer but No saves; the process ends either way.
+  if (Proceed(u"Stats haven't been saved, do you wish to save them?", false) != 0) SaveStats();
+  return 0;
+}

@@ -1,0 +1,278 @@
+// Loads arbitrary bytes as the statistics file and checks the loader against a small
+// independent reading of the format: a refused file leaves the list in use alone, a save in
+// the same layout writes the canonical bytes and loads back to the same records, and a file
+// that shrinks during the load fails cleanly or gives its first records. Any mismatch traps.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "platform/stream.h"
+#include "stats/stat.h"
+#include "stats/statsfile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Record {
+  String name;
+  int32_t usertype = 0;
+  int64_t kvrn = 0;
+  int32_t score = 0, kills = 0, deaths = 0, assists = 0, mvps = 0, time = 0;
+};
+
+struct Expected {
+  int result = 0;
+  Layout layout = Layout::Steam;
+  std::vector<Record> records;
+};
+
+fs::path g_dir;
+
+void Check(bool ok) {
+  if (!ok) __builtin_trap();
+}
+
+// Reference reading of the file format, kept apart from the loader on purpose.
+class Reader {
+ public:
+  Reader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+
+  String Line() {
+    String text;
+    while (pos_ < size_) {
+      const uint8_t b = data_[pos_++];
+      if (b == 0x0A || b == 0x00) break;
+      if (b != 0x0D) text.push_back(static_cast<char16_t>(b));
+    }
+    return text;
+  }
+  size_t Left() const { return size_ - pos_; }
+  uint64_t Uint(int bytes) {
+    uint64_t v = 0;
+    for (int i = 0; i < bytes; ++i) v |= uint64_t{data_[pos_++]} << (8 * i);
+    return v;
+  }
+  int32_t Int() { return static_cast<int32_t>(static_cast<uint32_t>(Uint(4))); }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t pos_ = 0;
+};
+
+Expected Parse(const uint8_t* data, size_t size) {
+  Expected e;
+  Reader in(data, size);
+  const String header = in.Line();
+  if (header == u"userstats steam") {
+    e.layout = Layout::Steam;
+  } else if (header == u"userstats alpha") {
+    e.layout = Layout::Alpha;
+  } else {
+    return e;
+  }
+  e.result = 1;
+  const size_t block = e.layout == Layout::Steam ? 33 : 20;
+  while (in.Left() > 0) {
+    Record r;
+    r.name = in.Line();
+    if (in.Left() < block) break;
+    if (e.layout == Layout::Steam) {
+      r.usertype = static_cast<int32_t>(in.Uint(1));
+      r.kvrn = static_cast<int64_t>(in.Uint(8));
+      r.score = in.Int();
+      r.kills = in.Int();
+      r.deaths = in.Int();
+      r.assists = in.Int();
+      r.mvps = in.Int();
+      r.time = in.Int();
+    } else {
+      r.kvrn = in.Int();
+      r.score = in.Int();
+      r.kills = in.Int();
+      r.deaths = in.Int();
+      r.time = in.Int();
+    }
+    e.records.push_back(std::move(r));
+  }
+  return e;
+}
+
+void PutInt(std::string& out, uint64_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+void PutLine(std::string& out, const String& text) {
+  for (char16_t c : text) out.push_back(static_cast<char>(c & 0xFF));
+  out += "\r\n";
+}
+
+// The bytes a save of these records must produce.
+std::string Serialize(Layout layout, const std::vector<Record>& records) {
+  std::string out;
+  PutLine(out, layout == Layout::Steam ? u"userstats steam" : u"userstats alpha");
+  for (const Record& r : records) {
+    PutLine(out, r.name);
+    if (layout == Layout::Steam) {
+      PutInt(out, static_cast<uint32_t>(r.usertype), 1);
+      PutInt(out, static_cast<uint64_t>(r.kvrn), 8);
+      for (int32_t v : {r.score, r.kills, r.deaths, r.assists, r.mvps, r.time})
+        PutInt(out, static_cast<uint32_t>(v), 4);
+    } else {
+      for (int64_t v :
+           {r.kvrn, int64_t{r.score}, int64_t{r.kills}, int64_t{r.deaths}, int64_t{r.time}})
+        PutInt(out, static_cast<uint64_t>(v), 4);
+    }
+  }
+  return out;
+}
+
+bool Same(const TStat& s, const Record& r) {
+  return s.name == r.name && s.usertype == r.usertype && s.kvrn == r.kvrn && s.score == r.score &&
+         s.kills == r.kills && s.deaths == r.deaths && s.assists == r.assists && s.mvps == r.mvps &&
+         s.time == r.time;
+}
+
+// The list holds the first `count` of these records, all of them by default.
+void CheckList(const std::vector<Record>& records, size_t count = SIZE_MAX) {
+  if (count == SIZE_MAX) count = records.size();
+  Check(TStat::list != nullptr);
+  Check(TStat::list->size() == count && count <= records.size());
+  for (size_t i = 0; i < count; ++i) {
+    const TStat* s = (*TStat::list)[i].get();
+    Check(s != nullptr);
+    Check(Same(*s, records[i]));
+  }
+}
+
+void WriteFile(const char* path, const void* data, size_t size) {
+  FILE* f = std::fopen(path, "wb");
+  Check(f != nullptr);
+  Check(size == 0 || std::fwrite(data, 1, size, f) == size);
+  Check(std::fclose(f) == 0);
+}
+
+std::string ReadFile(const char* path) {
+  std::string bytes;
+  FILE* f = std::fopen(path, "rb");
+  Check(f != nullptr);
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+  std::fclose(f);
+  return bytes;
+}
+
+void RemoveDir() {
+  std::error_code ec;
+  fs::remove_all(g_dir, ec);
+}
+
+// libFuzzer reads its corpus and artifact paths after this hook; make the relative ones
+// absolute so that they survive the change of directory.
+void AbsolutePaths(int* argc, char*** argv) {
+  static std::vector<std::string> args;
+  static std::vector<char*> ptrs;
+  bool has_prefix = false;
+  for (int i = 0; i < *argc; ++i) {
+    std::string a = (*argv)[i];
+    if (a.rfind("-artifact_prefix=", 0) == 0) has_prefix = true;
+    if (i > 0 && !a.empty() && a[0] != '-') a = fs::absolute(a).string();
+    args.push_back(std::move(a));
+  }
+  if (!has_prefix) args.push_back("-artifact_prefix=" + fs::current_path().string() + "/");
+  for (std::string& a : args) ptrs.push_back(a.data());
+  ptrs.push_back(nullptr);
+  *argc = static_cast<int>(args.size());
+  *argv = ptrs.data();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  AbsolutePaths(argc, argv);
+  // tmpfs when there is one: every run writes and syncs the file twice. run.sh names a
+  // folder of its own, which it removes even after a crash.
+  std::string base = "/dev/shm";
+  if (const char* own = std::getenv("LOAD_FUZZ_TMP"); own && *own) {
+    base = own;
+  } else if (!fs::is_directory(base)) {
+    const char* tmp = std::getenv("TMPDIR");
+    base = tmp && *tmp ? tmp : "/tmp";
+  }
+  std::string dir = base + "/load_fuzz.XXXXXX";
+  Check(mkdtemp(dir.data()) != nullptr);
+  g_dir = dir;
+  fs::create_directories(g_dir / "sys/stats");
+  Check(chdir(dir.c_str()) == 0);
+  std::atexit(RemoveDir);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  WriteFile(kStatsPath, data, size);
+  const Expected want = Parse(data, size);
+
+  // A previous list the load must leave alone when it fails.
+  auto before = std::make_unique<TList>();
+  before->push_back(std::make_unique<TStat>());
+  before->back()->name = u"keep";
+  before->back()->kvrn = -7;
+  const TList* before_list = before.get();
+  const TStat* before_rec = before->back().get();
+  TStat::list = std::move(before);
+  TStat::saved = false;
+  const Layout start = size % 2 ? Layout::Steam : Layout::Alpha;
+  Layout layout = start;
+
+  const int result = ReadStatsFile(layout);
+  Check(result == want.result);
+  if (result == 0) {
+    Check(TStat::list.get() == before_list && TStat::list->size() == 1);
+    Check(TStat::list->front().get() == before_rec);
+    Check(before_rec->name == u"keep" && before_rec->kvrn == -7);
+    Check(!TStat::saved);
+    Check(layout == start);
+    return 0;
+  }
+  Check(layout == want.layout);
+  Check(TStat::saved);
+  CheckList(want.records);
+
+  TStat::saved = false;
+  Check(WriteStatsFile(layout) == SaveResult::Saved);
+  Check(TStat::saved);
+  Check(ReadFile(kStatsPath) == Serialize(layout, want.records));
+
+  layout = layout == Layout::Steam ? Layout::Alpha : Layout::Steam;
+  Check(ReadStatsFile(layout) == 1);
+  Check(layout == want.layout);
+  CheckList(want.records);
+
+  // The file shrinks while it is read: either the load fails and keeps the list in use, or
+  // it ends early (the name cut short is dropped) with some first records.
+  const TList* full = TStat::list.get();
+  streamFaults.readCutAt = static_cast<int64_t>((data[size / 2] * 257u + size) % size);
+  TStat::saved = false;
+  layout = start;
+  const int cut = ReadStatsFile(layout);
+  streamFaults.readCutAt = -1;
+  if (cut == 0) {
+    Check(TStat::list.get() == full && !TStat::saved && layout == start);
+    CheckList(want.records);
+  } else {
+    Check(cut == 1 && TStat::saved && layout == want.layout);
+    Check(TStat::list->size() <= want.records.size());
+    CheckList(want.records, TStat::list->size());
+  }
+  return 0;
+}
