@@ -73,8 +73,11 @@ String GetText(TGadget* gadget);
 void SetButtonState(TGadget* button, int state);
 int ButtonState(TGadget* button);
 
-// Combo box items. icon -1 is no icon; flags 0 leave the choice as it is. Nothing here
-// raises an event or makes a choice by itself.
+// Combo box items. icon -1 is no icon (no other icons are kept); flags 0 leave the choice
+// as it is, flags 1 choose the item; extra is not kept. Nothing here raises an event or
+// makes a choice by itself: after a clear nothing is chosen, and removing the chosen item
+// leaves nothing chosen. The operator's choice of a different item (mouse or keyboard)
+// raises GADGETACTION with its position; choosing the chosen item again raises nothing.
 void ClearGadgetItems(TGadget* combo);
 void AddGadgetItem(TGadget* combo, const String& text, int flags, int icon, const String& tip,
                    void* extra);
@@ -86,8 +89,12 @@ int SelectedGadgetItem(TGadget* combo);  // -1 when nothing is chosen
 String GadgetItemText(TGadget* combo, int index);
 String GadgetItemTip(TGadget* combo, int index);
 
-// Installs a key filter on a text field: KEYDOWN with the key code and KEYCHAR with the
-// UTF-16 character, each shown to the filter before the field acts on it.
+// Installs a key filter on a text field: KEYDOWN with the key's virtual-key code and
+// KEYCHAR with the UTF-16 character it types (if any), each shown to the filter before the
+// field acts on it. A swallowed key-down loses the key's own action (caret keys, Delete,
+// shortcuts); a character let through still acts as typed. Tab, Alt keys, the context
+// menu and SetText bypass the filter. Text fields never hold a line break: of what is set
+// or pasted, only the part before the first CR or LF is kept.
 void SetFilter(TGadget* field, TEventFilter filter, void* context);
 
 // Blocks in the window system's event processing until an event is queued, then takes

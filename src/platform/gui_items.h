@@ -1,0 +1,39 @@
+#pragma once
+// The combo box's items: text and tooltip per item, packed into one character buffer so
+// that a box with a million items stays small and cheap to fill. Appended items reach the
+// views in one batch (Publish): a row-by-row insertion costs more in the views than the
+// items themselves.
+#include <QAbstractListModel>
+#include <cstdint>
+#include <vector>
+
+#include "platform/text.h"
+
+class ItemModel final : public QAbstractListModel {
+ public:
+  using QAbstractListModel::QAbstractListModel;
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+
+  int Count() const { return static_cast<int>(ends_.size() / 2); }  // published or not
+  bool Pending() const { return published_ < Count(); }
+  void Publish();
+  String Text(int row) const;
+  String Tip(int row) const;
+  void Append(const String& text, const String& tip);  // unpublished until Publish
+  // These publish first.
+  void Replace(int row, const String& text, const String& tip);
+  void Remove(int row);
+  void Clear();
+
+ private:
+  // Item i's text is chars_[Start(2i), ends_[2i]), its tip chars_[ends_[2i], ends_[2i+1]).
+  size_t Start(size_t slot) const { return slot == 0 ? 0 : ends_[slot - 1]; }
+  QString Slice(size_t slot) const;
+  void Shift(size_t fromSlot, int64_t delta);
+
+  String chars_;  // all texts and tips, back to back
+  std::vector<uint32_t> ends_;
+  int published_ = 0;  // the rows the views know of
+};

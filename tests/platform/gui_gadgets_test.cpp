@@ -1,0 +1,383 @@
+// Windows, buttons, the check box, the combo box and the event queue, through real widgets.
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QWindow>
+
+#include "gui_fixture.h"
+
+namespace {
+
+using GadgetTest = GuiTest;
+
+// --- windows ---------------------------------------------------------------------------
+
+TEST_F(GadgetTest, CloseBoxQueuesWindowCloseAndLeavesTheWindowShown) {
+  QWidget* w = GadgetWidget(window);
+  EXPECT_FALSE(w->close());  // the close request is refused...
+  const auto events = DrainEvents();
+  ASSERT_EQ(events.size(), 1u);  // ...and reported once
+  EXPECT_EQ(events[0].id, EVENT_WINDOWCLOSE);
+  EXPECT_EQ(events[0].source, window);
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_TRUE(IsShown(window));
+
+  SetEnabled(window, false);
+  w->close();
+  EXPECT_TRUE(DrainEvents().empty());
+  SetEnabled(window, true);
+}
+
+TEST_F(GadgetTest, WindowHasTitleAndCloseBoxOnlyAndAFixedSize) {
+  QWidget* w = GadgetWidget(window);
+  const Qt::WindowFlags flags = w->windowFlags();
+  EXPECT_TRUE(flags & Qt::WindowTitleHint);
+  EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+  EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+  EXPECT_EQ(w->minimumSize(), w->maximumSize());
+  EXPECT_EQ(GetText(window), u"Test window");
+  SetText(window, u"Renamed");
+  EXPECT_EQ(w->windowTitle(), QString("Renamed"));
+}
+
+TEST_F(GadgetTest, WindowIsPlacedByItsOuterFrame) {
+  // Whatever frame the window system reports, the frame stands where it was asked to and
+  // the client area is what it leaves.
+  QWidget* w = GadgetWidget(window);
+  const QMargins frame = w->windowHandle()->frameMargins();
+  EXPECT_EQ(w->frameGeometry(), QRect(100, 80, 320, 400));
+  EXPECT_EQ(w->size(), QSize(320, 400).shrunkBy(frame));
+}
+
+TEST_F(GadgetTest, ChildrenStayInsideTheClientArea) {
+  // A child reaching past the outer size grows the client area just enough.
+  TGadget* small = CreateGadget(GADGET_WINDOW, u"Small", 50, 60, 100, 50, nullptr, WINDOW_TITLEBAR);
+  TGadget* button = CreateGadget(GADGET_BUTTON, u"Far", 40, 45, 80, 25, small, BUTTON_PUSH);
+  QWidget* w = GadgetWidget(small);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+  EXPECT_EQ(w->size(), QSize(120, 70));
+  EXPECT_TRUE(w->rect().contains(GadgetWidget(button)->geometry()));
+  EXPECT_EQ(w->frameGeometry().topLeft(), QPoint(50, 60));
+
+  // Once the operator has moved the window, a new child grows it where it stands.
+  w->move(200, 210);
+  CreateGadget(GADGET_LABEL, u"Lower", 10, 80, 50, 20, small, 0);
+  EXPECT_EQ(w->size(), QSize(120, 100));
+  EXPECT_EQ(w->frameGeometry().topLeft(), QPoint(200, 210));
+  SetShow(small, false);
+}
+
+TEST_F(GadgetTest, OwnedWindowIsAHiddenDialogInFrontOfItsOwner) {
+  TGadget* owned = CreateGadget(GADGET_WINDOW, u"Owned", 130, 110, 200, 300, window,
+                                WINDOW_TITLEBAR | WINDOW_HIDDEN);
+  QWidget* w = GadgetWidget(owned);
+  SetAlpha(owned, 0.9f);
+  EXPECT_FALSE(IsShown(owned));
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_TRUE(w->isWindow());
+  EXPECT_EQ(w->parentWidget(), GadgetWidget(window));
+  EXPECT_EQ(w->windowType(), Qt::Dialog);
+  EXPECT_NEAR(w->windowOpacity(), 0.9, 0.01);
+
+  // Moving the owner does not carry the owned window's first showing along.
+  GadgetWidget(window)->move(300, 200);
+  SetShow(owned, true);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+  EXPECT_TRUE(IsShown(owned));
+  EXPECT_EQ(w->frameGeometry(), QRect(130, 110, 200, 300));
+  EXPECT_NEAR(w->windowOpacity(), 0.9, 0.01);
+
+  EXPECT_FALSE(w->close());
+  const auto events = DrainEvents();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].id, EVENT_WINDOWCLOSE);
+  EXPECT_EQ(events[0].source, owned);
+  EXPECT_TRUE(w->isVisible());
+  SetShow(owned, false);
+  EXPECT_FALSE(IsShown(owned));
+}
+
+// --- buttons and the check box ---------------------------------------------------------
+
+TEST_F(GadgetTest, PushButtonClickQueuesOneActionUnlessDisabled) {
+  TGadget* button = CreateGadget(GADGET_BUTTON, u"Press", 10, 5, 100, 25, window, BUTTON_PUSH);
+  auto* widget = qobject_cast<QPushButton*>(GadgetWidget(button));
+  ASSERT_NE(widget, nullptr);
+  EXPECT_EQ(widget->geometry(), QRect(10, 5, 100, 25));
+  EXPECT_EQ(GetText(button), u"Press");
+  EXPECT_TRUE(IsEnabled(button));
+
+  QTest::mouseClick(widget, Qt::LeftButton);
+  auto events = DrainEvents();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].id, EVENT_GADGETACTION);
+  EXPECT_EQ(events[0].source, button);
+
+  SetEnabled(button, false);
+  EXPECT_FALSE(IsEnabled(button));
+  QTest::mouseClick(widget, Qt::LeftButton);
+  widget->setFocus();
+  QTest::keyClick(widget, Qt::Key_Space);
+  EXPECT_TRUE(DrainEvents().empty());
+
+  SetEnabled(button, true);
+  QTest::mouseClick(widget, Qt::LeftButton);
+  EXPECT_EQ(DrainEvents().size(), 1u);
+}
+
+TEST_F(GadgetTest, CheckBoxClicksQueueTheNewStateAndCodeQueuesNothing) {
+  TGadget* box =
+      CreateGadget(GADGET_BUTTON, u"pre-Steam version", 10, 65, 150, 15, window, BUTTON_CHECKBOX);
+  auto* widget = qobject_cast<QCheckBox*>(GadgetWidget(box));
+  ASSERT_NE(widget, nullptr);
+  EXPECT_EQ(ButtonState(box), 0);
+
+  for (int expected : {1, 0}) {
+    QTest::mouseClick(widget, Qt::LeftButton);
+    const auto events = DrainEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].id, EVENT_GADGETACTION);
+    EXPECT_EQ(events[0].source, box);
+    EXPECT_EQ(events[0].data, expected);
+    EXPECT_EQ(ButtonState(box), expected);
+  }
+
+  for (int state : {1, -1, 0, -1}) {
+    SetButtonState(box, state);
+    EXPECT_EQ(ButtonState(box), state);
+  }
+  EXPECT_TRUE(DrainEvents().empty());
+
+  // Indeterminate (only ever set from code) goes to checked; then clear and checked
+  // alternate again, with no indeterminate step.
+  for (int expected : {1, 0, 1}) {
+    QTest::mouseClick(widget, Qt::LeftButton);
+    const auto events = DrainEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].data, expected);
+    EXPECT_EQ(ButtonState(box), expected);
+  }
+
+  SetEnabled(box, false);
+  QTest::mouseClick(widget, Qt::LeftButton);
+  EXPECT_TRUE(DrainEvents().empty());
+  EXPECT_EQ(ButtonState(box), 1);
+}
+
+TEST_F(GadgetTest, ShowHideAndTextsOfGadgets) {
+  TGadget* label = CreateGadget(GADGET_LABEL, u"Select entry:", 10, 90, 100, 20, window, 0);
+  TGadget* field = CreateGadget(GADGET_TEXTFIELD, u"", 10, 110, 100, 25, window, 0);
+  TGadget* button = CreateGadget(GADGET_BUTTON, u"Go", 10, 140, 100, 25, window, BUTTON_PUSH);
+  for (TGadget* g : {label, field, button}) {
+    EXPECT_TRUE(IsShown(g));
+    EXPECT_TRUE(GadgetWidget(g)->isVisible());
+    SetShow(g, false);
+    EXPECT_FALSE(IsShown(g));
+    EXPECT_FALSE(GadgetWidget(g)->isVisible());
+    SetShow(g, true);
+    EXPECT_TRUE(GadgetWidget(g)->isVisible());
+  }
+  EXPECT_EQ(GetText(label), u"Select entry:");
+  SetText(label, u"Other & <b>more</b>");
+  EXPECT_EQ(GetText(label), u"Other & <b>more</b>");
+  SetText(button, u"Stop");
+  EXPECT_EQ(GetText(button), u"Stop");
+  SetText(field, u"Ünïcödé");
+  EXPECT_EQ(GetText(field), u"Ünïcödé");
+  EXPECT_TRUE(DrainEvents().empty());
+}
+
+// --- combo box -------------------------------------------------------------------------
+
+class ComboTest : public GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    combo = CreateGadget(GADGET_COMBOBOX, u"", 10, 110, 205, 25, window, 0);
+    widget = qobject_cast<QComboBox*>(GadgetWidget(combo));
+    ASSERT_NE(widget, nullptr);
+  }
+  void Fill(std::initializer_list<const char16_t*> names) {
+    ClearGadgetItems(combo);
+    int n = 0;
+    for (const char16_t* name : names) {
+      AddGadgetItem(combo, name, 0, -1, u"#" + DecimalText(++n), nullptr);
+    }
+  }
+  // The operator picks item `row` from the open drop-down with the mouse.
+  void PickWithMouse(int row) {
+    widget->showPopup();
+    QAbstractItemView* view = widget->view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
+    const QRect rect = view->visualRect(view->model()->index(row, 0));
+    QTest::mouseMove(view->viewport(), rect.center());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+    EXPECT_SOON(!view->isVisible());
+  }
+  TGadget* combo = nullptr;
+  QComboBox* widget = nullptr;
+};
+
+TEST_F(ComboTest, ProgrammaticChangesQueueNothingAndChooseNothing) {
+  Fill({u"Alice", u"Bob", u"Carol"});
+  EXPECT_EQ(CountGadgetItems(combo), 3);
+  EXPECT_EQ(SelectedGadgetItem(combo), -1);
+  QCoreApplication::processEvents();  // the widget takes appended items in a batch
+  EXPECT_EQ(widget->count(), 3);
+  EXPECT_EQ(widget->currentIndex(), -1);
+  EXPECT_EQ(GadgetItemText(combo, 1), u"Bob");
+  EXPECT_EQ(GadgetItemTip(combo, 2), u"#3");
+  EXPECT_EQ(widget->itemData(0, Qt::ToolTipRole).toString(), QString("#1"));
+  EXPECT_EQ(widget->itemText(2), QString("Carol"));
+
+  ModifyGadgetItem(combo, 0, u"Alicia", 0, -1, u"#99", nullptr);
+  RemoveGadgetItem(combo, 2);
+  EXPECT_EQ(SelectedGadgetItem(combo), -1);
+  EXPECT_EQ(GadgetItemText(combo, 0), u"Alicia");
+  EXPECT_EQ(GadgetItemTip(combo, 0), u"#99");
+  EXPECT_EQ(CountGadgetItems(combo), 2);
+  ClearGadgetItems(combo);
+  EXPECT_EQ(CountGadgetItems(combo), 0);
+  EXPECT_TRUE(DrainEvents().empty());
+}
+
+TEST_F(ComboTest, KeyboardChoiceQueuesOneActionWithItsPosition) {
+  Fill({u"Alice", u"Bob", u"Carol"});
+  widget->setFocus();
+  for (int expected : {0, 1, 2}) {
+    QTest::keyClick(widget, Qt::Key_Down);
+    const auto events = DrainEvents();
+    ASSERT_EQ(events.size(), 1u) << "after Down to " << expected;
+    EXPECT_EQ(events[0].id, EVENT_GADGETACTION);
+    EXPECT_EQ(events[0].source, combo);
+    EXPECT_EQ(events[0].data, expected);
+    EXPECT_EQ(SelectedGadgetItem(combo), expected);
+  }
+  QTest::keyClick(widget, Qt::Key_Down);  // already at the last item: no new choice
+  EXPECT_TRUE(DrainEvents().empty());
+  QTest::keyClick(widget, Qt::Key_Home);
+  const auto events = DrainEvents();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].data, 0);
+}
+
+TEST_F(ComboTest, MouseChoiceInTheDropDownQueuesOneAction) {
+  Fill({u"Alice", u"Bob", u"Carol", u"Dave"});
+  PickWithMouse(2);
+  auto events = DrainEvents();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].id, EVENT_GADGETACTION);
+  EXPECT_EQ(events[0].source, combo);
+  EXPECT_EQ(events[0].data, 2);
+  EXPECT_EQ(SelectedGadgetItem(combo), 2);
+  EXPECT_EQ(GetText(combo), u"Carol");
+
+  // Only a different item is a new choice.
+  PickWithMouse(2);
+  EXPECT_TRUE(DrainEvents().empty());
+  PickWithMouse(0);
+  events = DrainEvents();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].data, 0);
+}
+
+TEST_F(ComboTest, RefillAfterAChoiceLeavesNothingChosen) {
+  Fill({u"Alice", u"Bob"});
+  widget->setFocus();
+  QTest::keyClick(widget, Qt::Key_Down);
+  QTest::keyClick(widget, Qt::Key_Down);
+  ASSERT_EQ(SelectedGadgetItem(combo), 1);
+  DrainEvents();
+
+  Fill({u"Xavier", u"Yvonne", u"Zoe"});
+  EXPECT_EQ(SelectedGadgetItem(combo), -1);
+  EXPECT_EQ(GetText(combo), u"");
+  EXPECT_TRUE(DrainEvents().empty());
+
+  // The first choice after the refill is a new one, even at the old position.
+  QTest::keyClick(widget, Qt::Key_Down);
+  const auto events = DrainEvents();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].data, 0);
+}
+
+TEST_F(ComboTest, RemovingItemsKeepsOrDropsTheChoiceButNeverMakesOne) {
+  struct Case {
+    int chosen, removed, after;
+  };
+  // Removing the chosen item chooses nothing; removing one before it moves it up.
+  for (const Case& c : {Case{1, 1, -1}, Case{3, 3, -1}, Case{0, 0, -1}, Case{2, 0, 1},
+                        Case{1, 3, 1}, Case{-1, 2, -1}}) {
+    Fill({u"A", u"B", u"C", u"D"});
+    widget->setFocus();
+    for (int i = 0; i <= c.chosen; ++i) QTest::keyClick(widget, Qt::Key_Down);
+    ASSERT_EQ(SelectedGadgetItem(combo), c.chosen);
+    DrainEvents();
+    RemoveGadgetItem(combo, c.removed);
+    EXPECT_EQ(SelectedGadgetItem(combo), c.after) << c.chosen << " " << c.removed;
+    EXPECT_EQ(CountGadgetItems(combo), 3);
+    EXPECT_TRUE(DrainEvents().empty());
+  }
+  // The items behind the removed one move up one position.
+  Fill({u"A", u"B", u"C"});
+  RemoveGadgetItem(combo, 0);
+  EXPECT_EQ(GadgetItemText(combo, 0), u"B");
+  EXPECT_EQ(GadgetItemTip(combo, 1), u"#3");
+}
+
+TEST_F(ComboTest, ModifyKeepsTheChoiceAndShowsTheNewText) {
+  Fill({u"Alice", u"Bob", u"Carol"});
+  widget->setFocus();
+  QTest::keyClick(widget, Qt::Key_Down);
+  QTest::keyClick(widget, Qt::Key_Down);
+  DrainEvents();
+  ModifyGadgetItem(combo, 1, u"Robert the Long", 0, -1, u"#76561198000000042", nullptr);
+  ModifyGadgetItem(combo, 0, u"A", 0, -1, u"", nullptr);  // shorter, before the choice
+  EXPECT_EQ(SelectedGadgetItem(combo), 1);
+  EXPECT_EQ(widget->currentText(), QString("Robert the Long"));
+  EXPECT_EQ(GadgetItemTip(combo, 1), u"#76561198000000042");
+  EXPECT_EQ(GadgetItemText(combo, 0), u"A");
+  EXPECT_EQ(GadgetItemTip(combo, 0), u"");
+  EXPECT_EQ(GadgetItemText(combo, 2), u"Carol");
+  EXPECT_EQ(GadgetItemTip(combo, 2), u"#3");
+  AddGadgetItem(combo, u"Dave", 0, -1, u"#4", nullptr);
+  EXPECT_EQ(SelectedGadgetItem(combo), 1);
+  EXPECT_TRUE(DrainEvents().empty());
+}
+
+TEST_F(ComboTest, DisabledComboRaisesNothing) {
+  Fill({u"Alice", u"Bob"});
+  SetEnabled(combo, false);
+  widget->setFocus();
+  QTest::keyClick(widget, Qt::Key_Down);
+  QTest::mouseClick(widget, Qt::LeftButton);
+  EXPECT_FALSE(widget->view()->isVisible());
+  EXPECT_EQ(SelectedGadgetItem(combo), -1);
+  EXPECT_TRUE(DrainEvents().empty());
+}
+
+// --- event queue -----------------------------------------------------------------------
+
+TEST_F(GadgetTest, WaitEventBlocksUntilAnEventAndKeepsQueueOrder) {
+  TGadget* first = CreateGadget(GADGET_BUTTON, u"1", 10, 5, 50, 25, window, BUTTON_PUSH);
+  TGadget* second = CreateGadget(GADGET_BUTTON, u"2", 70, 5, 50, 25, window, BUTTON_PUSH);
+  QPointer<QObject> doomed = new QObject;
+  doomed->deleteLater();
+  // The clicks come from inside the wait, as the operator's would.
+  QTimer::singleShot(0, qApp, [&] {
+    QTest::mouseClick(GadgetWidget(second), Qt::LeftButton);
+    QTest::mouseClick(GadgetWidget(first), Qt::LeftButton);
+  });
+  TEvent ev = WaitEvent();
+  EXPECT_EQ(ev.id, EVENT_GADGETACTION);
+  EXPECT_EQ(ev.source, second);
+  EXPECT_TRUE(doomed.isNull());  // deferred deletions ran in the wait
+  ev = WaitEvent();
+  EXPECT_EQ(ev.source, first);
+  EXPECT_FALSE(PollEvent(ev));
+}
+
+}  // namespace
