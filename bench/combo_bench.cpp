@@ -22,7 +22,7 @@ namespace {
 constexpr int kBig = 1000000;
 
 struct Names {
-  std::vector<String> text, tip;
+  std::vector<std::u16string> text, tip;
 };
 
 // Player names and "#" account-id tooltips as the editor fills them in.
@@ -40,7 +40,7 @@ const Names& Items() {
   return names;
 }
 
-QString Q(const String& s) {
+QString Q(const std::u16string& s) {
   return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
 }
 
@@ -169,8 +169,9 @@ int main(int argc, char** argv) {
   InitGui(argc, argv);
   Items();
 
-  g_window = CreateGadget(GADGET_WINDOW, u"Bench", 10, 10, 235, 630, nullptr, WINDOW_TITLEBAR);
-  g_combo = CreateGadget(GADGET_COMBOBOX, u"", 10, 110, 205, 25, g_window, 0);
+  g_window =
+      CreateGadget(GadgetClass::Window, u"Bench", 10, 10, 235, 630, nullptr, WINDOW_TITLEBAR);
+  g_combo = CreateGadget(GadgetClass::ComboBox, u"", 10, 110, 205, 25, g_window, 0);
   g_plainWindow = new QWidget;
   g_plainWindow->setGeometry(300, 10, 235, 630);
   g_plain = new QComboBox(g_plainWindow);

@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
   }
   TStat::list = nullptr;
   TStat::saved = true;
-  SetAppTitle(u"Velmara by Quenwick v2");
+  SetAppTitle(kAppTitle);
   BuildWindows();
 
   RatioReporter reporter;

@@ -23,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Record {
-  String name;
+  std::u16string name;
   int32_t usertype = 0;
   int64_t kvrn = 0;
   int32_t score = 0, kills = 0, deaths = 0, assists = 0, mvps = 0, time = 0;
@@ -46,8 +46,8 @@ class Reader {
  public:
   Reader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
 
-  String Line() {
-    String text;
+  std::u16string Line() {
+    std::u16string text;
     while (pos_ < size_) {
       const uint8_t b = data_[pos_++];
       if (b == 0x0A || b == 0x00) break;
@@ -72,7 +72,7 @@ class Reader {
 Expected Parse(const uint8_t* data, size_t size) {
   Expected e;
   Reader in(data, size);
-  const String header = in.Line();
+  const std::u16string header = in.Line();
   if (header == u"userstats steam") {
     e.layout = Layout::Steam;
   } else if (header == u"userstats alpha") {
@@ -111,7 +111,7 @@ void PutInt(std::string& out, uint64_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
 
-void PutLine(std::string& out, const String& text) {
+void PutLine(std::string& out, const std::u16string& text) {
   for (char16_t c : text) out.push_back(static_cast<char>(c & 0xFF));
   out += "\r\n";
 }

@@ -5,16 +5,16 @@
 
 namespace fs = std::filesystem;
 
-int FileType(const std::string& path) {
+FileKind FileType(const std::string& path) {
   std::error_code ec;
   const fs::file_status st = fs::status(path, ec);  // follows symbolic links
-  if (ec) return FILETYPE_NONE;
-  if (fs::is_regular_file(st)) return FILETYPE_FILE;
-  if (fs::is_directory(st)) return FILETYPE_DIR;
-  return FILETYPE_NONE;
+  if (ec) return FileKind::None;
+  if (fs::is_regular_file(st)) return FileKind::File;
+  if (fs::is_directory(st)) return FileKind::Folder;
+  return FileKind::None;
 }
 
-bool DeleteFile(const std::string& path) {
+bool RemoveFile(const std::string& path) {
   std::error_code ec;
   const fs::file_status st = fs::symlink_status(path, ec);
   if (ec || !fs::exists(st) || fs::is_directory(st)) return false;

@@ -30,12 +30,13 @@
 
 namespace {
 
-QString ToQ(const String& s) {
+QString ToQ(const std::u16string& s) {
   return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-String FromQ(const QString& s) {
-  return String(reinterpret_cast<const char16_t*>(s.utf16()), static_cast<size_t>(s.size()));
+std::u16string FromQ(const QString& s) {
+  return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()),
+                        static_cast<size_t>(s.size()));
 }
 
 // The part of a text before its first line break: single-line fields never hold one.
@@ -49,7 +50,7 @@ QString FirstLine(const QString& s) {
 }  // namespace
 
 struct TGadget {
-  int cls = 0;
+  GadgetClass cls{};
   int style = 0;
   QWidget* widget = nullptr;
   TGadget* group = nullptr;
@@ -68,7 +69,7 @@ namespace {
 int g_argc = 0;
 std::vector<char*>* g_argv = nullptr;
 QApplication* g_app = nullptr;
-String* g_title = nullptr;
+std::u16string* g_title = nullptr;
 
 // Gadgets live until the process ends; a heap container keeps them reachable at exit.
 std::vector<std::unique_ptr<TGadget>>& Gadgets() {
@@ -420,7 +421,7 @@ class ComboBox final : public QComboBox {
 };
 
 QComboBox* Combo(TGadget* g) {
-  return g && g->cls == GADGET_COMBOBOX ? static_cast<QComboBox*>(g->widget) : nullptr;
+  return g && g->cls == GadgetClass::ComboBox ? static_cast<QComboBox*>(g->widget) : nullptr;
 }
 
 // The active window owns a box; right after another box closed the window system may not
@@ -445,24 +446,24 @@ void InitGui(int& argc, char** argv) {
   g_argv->push_back(nullptr);
   g_app = new QApplication(g_argc, g_argv->data());
   QApplication::setQuitOnLastWindowClosed(false);
-  g_title = new String;
+  g_title = new std::u16string;
 }
 
 bool EnterExecutableFolder() {
   return QDir::setCurrent(QCoreApplication::applicationDirPath());
 }
 
-void SetAppTitle(const String& title) {
-  if (!g_title) g_title = new String;
+void SetAppTitle(const std::u16string& title) {
+  if (!g_title) g_title = new std::u16string;
   *g_title = title;
 }
 
-String AppTitle() {
-  return g_title ? *g_title : String();
+std::u16string AppTitle() {
+  return g_title ? *g_title : std::u16string();
 }
 
-TGadget* CreateGadget(int cls, const String& text, int x, int y, int width, int height,
-                      TGadget* group, int style) {
+TGadget* CreateGadget(GadgetClass cls, const std::u16string& text, int x, int y, int width,
+                      int height, TGadget* group, int style) {
   auto owned = std::make_unique<TGadget>();
   TGadget* g = owned.get();
   g->cls = cls;
@@ -471,7 +472,7 @@ TGadget* CreateGadget(int cls, const String& text, int x, int y, int width, int 
   QWidget* parent = group ? group->widget : nullptr;
   const QString caption = ToQ(text);
 
-  if (cls == GADGET_WINDOW) {
+  if (cls == GadgetClass::Window) {
     // Title bar with a close box only; the fixed size leaves no sizing border.
     Qt::WindowFlags flags = (parent ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint |
                             Qt::MSWindowsFixedSizeDialogHint;
@@ -487,7 +488,7 @@ TGadget* CreateGadget(int cls, const String& text, int x, int y, int width, int 
   }
 
   switch (cls) {
-    case GADGET_BUTTON:
+    case GadgetClass::Button:
       if (style & BUTTON_CHECKBOX) {
         auto* box = new CheckBox(caption, parent);
         QObject::connect(box, &QCheckBox::clicked, box,
@@ -502,16 +503,16 @@ TGadget* CreateGadget(int cls, const String& text, int x, int y, int width, int 
         g->widget = button;
       }
       break;
-    case GADGET_TEXTFIELD: {
+    case GadgetClass::TextField: {
       auto* field = new TextField(g, parent);
       field->setText(FirstLine(caption));
       g->widget = field;
       break;
     }
-    case GADGET_COMBOBOX:
+    case GadgetClass::ComboBox:
       g->widget = new ComboBox(g, parent);
       break;
-    case GADGET_LABEL: {
+    case GadgetClass::Label: {
       auto* label = new QLabel(caption, parent);
       label->setTextFormat(Qt::PlainText);
       label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -523,7 +524,7 @@ TGadget* CreateGadget(int cls, const String& text, int x, int y, int width, int 
   }
   g->widget->setGeometry(x, y, width, height);
   g->widget->show();
-  if (group && group->cls == GADGET_WINDOW) FitWindow(group, false);
+  if (group && group->cls == GadgetClass::Window) FitWindow(group, false);
   Gadgets().push_back(std::move(owned));
   return g;
 }
@@ -548,7 +549,7 @@ void SetShow(TGadget* gadget, bool show) {
     return;
   }
   w->show();
-  if (gadget->cls == GADGET_WINDOW) {
+  if (gadget->cls == GadgetClass::Window) {
     w->raise();
     w->activateWindow();
   }
@@ -558,20 +559,20 @@ bool IsShown(TGadget* gadget) {
   return gadget && !gadget->widget->isHidden();
 }
 
-void SetText(TGadget* gadget, const String& text) {
+void SetText(TGadget* gadget, const std::u16string& text) {
   if (!gadget) return;
   const QString t = ToQ(text);
   switch (gadget->cls) {
-    case GADGET_WINDOW:
+    case GadgetClass::Window:
       gadget->widget->setWindowTitle(t);
       break;
-    case GADGET_BUTTON:
+    case GadgetClass::Button:
       static_cast<QAbstractButton*>(gadget->widget)->setText(t);
       break;
-    case GADGET_LABEL:
+    case GadgetClass::Label:
       static_cast<QLabel*>(gadget->widget)->setText(t);
       break;
-    case GADGET_TEXTFIELD:
+    case GadgetClass::TextField:
       static_cast<QLineEdit*>(gadget->widget)->setText(FirstLine(t));
       break;
     default:
@@ -579,18 +580,18 @@ void SetText(TGadget* gadget, const String& text) {
   }
 }
 
-String GetText(TGadget* gadget) {
+std::u16string GetText(TGadget* gadget) {
   if (!gadget) return {};
   switch (gadget->cls) {
-    case GADGET_WINDOW:
+    case GadgetClass::Window:
       return FromQ(gadget->widget->windowTitle());
-    case GADGET_BUTTON:
+    case GadgetClass::Button:
       return FromQ(static_cast<QAbstractButton*>(gadget->widget)->text());
-    case GADGET_LABEL:
+    case GadgetClass::Label:
       return FromQ(static_cast<QLabel*>(gadget->widget)->text());
-    case GADGET_TEXTFIELD:
+    case GadgetClass::TextField:
       return FromQ(static_cast<QLineEdit*>(gadget->widget)->text());
-    case GADGET_COMBOBOX:
+    case GadgetClass::ComboBox:
       return FromQ(static_cast<QComboBox*>(gadget->widget)->currentText());
     default:
       return {};
@@ -598,13 +599,13 @@ String GetText(TGadget* gadget) {
 }
 
 void SetButtonState(TGadget* button, int state) {
-  if (!button || button->cls != GADGET_BUTTON || !(button->style & BUTTON_CHECKBOX)) return;
+  if (!button || button->cls != GadgetClass::Button || !(button->style & BUTTON_CHECKBOX)) return;
   auto* box = static_cast<QCheckBox*>(button->widget);
   box->setCheckState(state == 0 ? Qt::Unchecked : state < 0 ? Qt::PartiallyChecked : Qt::Checked);
 }
 
 int ButtonState(TGadget* button) {
-  if (!button || button->cls != GADGET_BUTTON || !(button->style & BUTTON_CHECKBOX)) return 0;
+  if (!button || button->cls != GadgetClass::Button || !(button->style & BUTTON_CHECKBOX)) return 0;
   switch (static_cast<QCheckBox*>(button->widget)->checkState()) {
     case Qt::Checked:
       return 1;
@@ -623,8 +624,8 @@ void ClearGadgetItems(TGadget* combo) {
   box->setCurrentIndex(-1);
 }
 
-void AddGadgetItem(TGadget* combo, const String& text, int flags, int /*icon*/, const String& tip,
-                   void* /*extra*/) {
+void AddGadgetItem(TGadget* combo, const std::u16string& text, int flags, int /*icon*/,
+                   const std::u16string& tip, void* /*extra*/) {
   QComboBox* box = Combo(combo);
   if (!box) return;
   combo->items->Append(text, tip);
@@ -637,8 +638,8 @@ void AddGadgetItem(TGadget* combo, const String& text, int flags, int /*icon*/, 
   }
 }
 
-void ModifyGadgetItem(TGadget* combo, int index, const String& text, int flags, int /*icon*/,
-                      const String& tip, void* /*extra*/) {
+void ModifyGadgetItem(TGadget* combo, int index, const std::u16string& text, int flags,
+                      int /*icon*/, const std::u16string& tip, void* /*extra*/) {
   QComboBox* box = Combo(combo);
   if (!box || index < 0 || index >= combo->items->Count()) return;
   Publish(combo);
@@ -668,18 +669,18 @@ int SelectedGadgetItem(TGadget* combo) {
   return box ? box->currentIndex() : -1;
 }
 
-String GadgetItemText(TGadget* combo, int index) {
+std::u16string GadgetItemText(TGadget* combo, int index) {
   if (!Combo(combo) || index < 0 || index >= combo->items->Count()) return {};
   return combo->items->Text(index);
 }
 
-String GadgetItemTip(TGadget* combo, int index) {
+std::u16string GadgetItemTip(TGadget* combo, int index) {
   if (!Combo(combo) || index < 0 || index >= combo->items->Count()) return {};
   return combo->items->Tip(index);
 }
 
 void SetFilter(TGadget* field, TEventFilter filter, void* context) {
-  if (!field || field->cls != GADGET_TEXTFIELD) return;
+  if (!field || field->cls != GadgetClass::TextField) return;
   field->filter = filter;
   field->context = context;
   // Input methods would bring text past the key handler.
@@ -742,11 +743,11 @@ int ShowBox(const QString& text, bool serious, QMessageBox::StandardButtons butt
 
 }  // namespace
 
-void Notify(const String& text, bool serious) {
+void Notify(const std::u16string& text, bool serious) {
   ShowBox(ToQ(text), serious, QMessageBox::Ok, QMessageBox::Ok);
 }
 
-int Proceed(const String& text, bool serious) {
+int Proceed(const std::u16string& text, bool serious) {
   const int answer =
       ShowBox(ToQ(text), serious, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
               QMessageBox::Yes);

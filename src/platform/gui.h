@@ -7,31 +7,27 @@
 
 struct TGadget;  // made by CreateGadget, owned by the platform until the process ends
 
-// Gadget classes.
-enum : int {
-  GADGET_WINDOW = 1,
-  GADGET_BUTTON = 2,
-  GADGET_TEXTFIELD = 4,
-  GADGET_COMBOBOX = 6,
-  GADGET_LABEL = 12,
+// Gadget classes, with the toolkit's numbers.
+enum class GadgetClass : int {
+  Window = 1,
+  Button = 2,
+  TextField = 4,
+  ComboBox = 6,
+  Label = 12,
 };
 
 // Styles. Windows: title bar with a close box only, fixed size; HIDDEN creates it hidden.
 // Buttons: CHECKBOX or PUSH. Labels, combo boxes and text fields take 0.
-enum : int {
-  WINDOW_TITLEBAR = 1,
-  WINDOW_HIDDEN = 64,
-  BUTTON_CHECKBOX = 2,
-  BUTTON_PUSH = 8,
-};
+inline constexpr int WINDOW_TITLEBAR = 1;
+inline constexpr int WINDOW_HIDDEN = 64;
+inline constexpr int BUTTON_CHECKBOX = 2;
+inline constexpr int BUTTON_PUSH = 8;
 
-// Event kinds.
-enum : int32_t {
-  EVENT_KEYDOWN = 0x201,
-  EVENT_KEYCHAR = 0x203,
-  EVENT_GADGETACTION = 0x2001,
-  EVENT_WINDOWCLOSE = 0x4003,
-};
+// Event kinds: the values of TEvent::id.
+inline constexpr int32_t EVENT_KEYDOWN = 0x201;
+inline constexpr int32_t EVENT_KEYCHAR = 0x203;
+inline constexpr int32_t EVENT_GADGETACTION = 0x2001;
+inline constexpr int32_t EVENT_WINDOWCLOSE = 0x4003;
 
 struct TEvent {
   int32_t id = 0;
@@ -52,22 +48,22 @@ void InitGui(int& argc, char** argv);
 bool EnterExecutableFolder();
 
 // The process-wide title: the main window's title and every message box's caption.
-void SetAppTitle(const String& title);
-String AppTitle();
+void SetAppTitle(const std::u16string& title);
+std::u16string AppTitle();
 
 // Windows are placed and sized by their outer frame in screen coordinates; other gadgets
 // by their outer size in the client area of their window. A window created with a window
 // as its group is owned by it: a dialog frame, kept in front of its owner.
-TGadget* CreateGadget(int cls, const String& text, int x, int y, int width, int height,
-                      TGadget* group, int style);
+TGadget* CreateGadget(GadgetClass cls, const std::u16string& text, int x, int y, int width,
+                      int height, TGadget* group, int style);
 void SetAlpha(TGadget* window, float alpha);
 
 void SetEnabled(TGadget* gadget, bool enabled);  // a disabled gadget raises no events
 bool IsEnabled(TGadget* gadget);
 void SetShow(TGadget* gadget, bool show);
 bool IsShown(TGadget* gadget);
-void SetText(TGadget* gadget, const String& text);
-String GetText(TGadget* gadget);
+void SetText(TGadget* gadget, const std::u16string& text);
+std::u16string GetText(TGadget* gadget);
 
 // Check box state: 1 checked, 0 clear, -1 indeterminate. Setting it raises no event.
 void SetButtonState(TGadget* button, int state);
@@ -79,15 +75,15 @@ int ButtonState(TGadget* button);
 // leaves nothing chosen. The operator's choice of a different item (mouse or keyboard)
 // raises GADGETACTION with its position; choosing the chosen item again raises nothing.
 void ClearGadgetItems(TGadget* combo);
-void AddGadgetItem(TGadget* combo, const String& text, int flags, int icon, const String& tip,
-                   void* extra);
-void ModifyGadgetItem(TGadget* combo, int index, const String& text, int flags, int icon,
-                      const String& tip, void* extra);
+void AddGadgetItem(TGadget* combo, const std::u16string& text, int flags, int icon,
+                   const std::u16string& tip, void* extra);
+void ModifyGadgetItem(TGadget* combo, int index, const std::u16string& text, int flags, int icon,
+                      const std::u16string& tip, void* extra);
 void RemoveGadgetItem(TGadget* combo, int index);
 int CountGadgetItems(TGadget* combo);
 int SelectedGadgetItem(TGadget* combo);  // -1 when nothing is chosen
-String GadgetItemText(TGadget* combo, int index);
-String GadgetItemTip(TGadget* combo, int index);
+std::u16string GadgetItemText(TGadget* combo, int index);
+std::u16string GadgetItemTip(TGadget* combo, int index);
 
 // Installs a key filter on a text field: KEYDOWN with the key's virtual-key code and
 // KEYCHAR with the UTF-16 character it types (if any), each shown to the filter before the
@@ -108,5 +104,5 @@ int DesktopWidth();
 int DesktopHeight();
 // Modal boxes owned by the active window, captioned with the application title;
 // serious picks the warning icon over the information icon.
-void Notify(const String& text, bool serious);
-int Proceed(const String& text, bool serious);  // Yes 1, No 0, anything else -1
+void Notify(const std::u16string& text, bool serious);
+int Proceed(const std::u16string& text, bool serious);  // Yes 1, No 0, anything else -1

@@ -23,12 +23,12 @@ QString ItemModel::Slice(size_t slot) const {
   return QString::fromUtf16(chars_.data() + start, static_cast<qsizetype>(ends_[slot] - start));
 }
 
-String ItemModel::Text(int row) const {
+std::u16string ItemModel::Text(int row) const {
   const size_t slot = static_cast<size_t>(row) * 2;
   return chars_.substr(Start(slot), ends_[slot] - Start(slot));
 }
 
-String ItemModel::Tip(int row) const {
+std::u16string ItemModel::Tip(int row) const {
   const size_t slot = static_cast<size_t>(row) * 2 + 1;
   return chars_.substr(Start(slot), ends_[slot] - Start(slot));
 }
@@ -39,7 +39,7 @@ void ItemModel::Shift(size_t fromSlot, int64_t delta) {
   }
 }
 
-void ItemModel::Append(const String& text, const String& tip) {
+void ItemModel::Append(const std::u16string& text, const std::u16string& tip) {
   chars_.append(text);
   ends_.push_back(static_cast<uint32_t>(chars_.size()));
   chars_.append(tip);
@@ -53,7 +53,7 @@ void ItemModel::Publish() {
   endInsertRows();
 }
 
-void ItemModel::Replace(int row, const String& text, const String& tip) {
+void ItemModel::Replace(int row, const std::u16string& text, const std::u16string& tip) {
   Publish();
   const size_t slot = static_cast<size_t>(row) * 2;
   const size_t start = Start(slot);
@@ -84,7 +84,7 @@ void ItemModel::Remove(int row) {
 
 void ItemModel::Clear() {
   beginResetModel();
-  String().swap(chars_);
+  std::u16string().swap(chars_);
   std::vector<uint32_t>().swap(ends_);
   published_ = 0;
   endResetModel();

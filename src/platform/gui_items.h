@@ -19,11 +19,11 @@ class ItemModel final : public QAbstractListModel {
   int Count() const { return static_cast<int>(ends_.size() / 2); }  // published or not
   bool Pending() const { return published_ < Count(); }
   void Publish();
-  String Text(int row) const;
-  String Tip(int row) const;
-  void Append(const String& text, const String& tip);  // unpublished until Publish
+  std::u16string Text(int row) const;
+  std::u16string Tip(int row) const;
+  void Append(const std::u16string& text, const std::u16string& tip);  // unpublished until Publish
   // These publish first.
-  void Replace(int row, const String& text, const String& tip);
+  void Replace(int row, const std::u16string& text, const std::u16string& tip);
   void Remove(int row);
   void Clear();
 
@@ -33,7 +33,7 @@ class ItemModel final : public QAbstractListModel {
   QString Slice(size_t slot) const;
   void Shift(size_t fromSlot, int64_t delta);
 
-  String chars_;  // all texts and tips, back to back
+  std::u16string chars_;  // all texts and tips, back to back
   std::vector<uint32_t> ends_;
   int published_ = 0;  // the rows the views know of
 };

@@ -79,8 +79,8 @@ std::unique_ptr<TCStream> TCStream::OpenRead(const std::string& path) {
 
 TCStream::~TCStream() = default;
 
-String TCStream::ReadLine() {
-  String line;
+std::u16string TCStream::ReadLine() {
+  std::u16string line;
   for (;;) {
     if (d->begin == d->end && !d->Refill()) return line;
     const char* p = d->buf.get() + d->begin;
@@ -178,7 +178,7 @@ struct TSaveStream::Impl {
 std::unique_ptr<TSaveStream> TSaveStream::OpenWrite(const std::string& path) {
   const QString name = QString::fromStdString(path);
   // QSaveFile would not create the folder either; refusing here keeps the reason plain.
-  if (FileType(QFileInfo(name).absolutePath().toStdString()) != FILETYPE_DIR) return nullptr;
+  if (FileType(QFileInfo(name).absolutePath().toStdString()) != FileKind::Folder) return nullptr;
 
   std::unique_ptr<TSaveStream> s(new TSaveStream);
   s->d = std::make_unique<Impl>();
@@ -197,7 +197,7 @@ std::unique_ptr<TSaveStream> TSaveStream::OpenWrite(const std::string& path) {
 
 TSaveStream::~TSaveStream() = default;  // QSaveFile drops an uncommitted temporary file
 
-int TSaveStream::WriteLine(const String& text) {
+int TSaveStream::WriteLine(const std::u16string& text) {
   // Failures stick, so the last Put tells whether every byte was taken.
   char bytes[256];
   size_t n = 0;

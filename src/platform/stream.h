@@ -24,7 +24,7 @@ class TCStream {
   TCStream& operator=(const TCStream&) = delete;
 
   // Up to the first LF or NUL (consumed) or the end; every CR dropped; each byte one character.
-  String ReadLine();
+  std::u16string ReadLine();
   // Little-endian; throw TStreamReadException when the value cannot be read whole.
   int ReadByte();
   int32_t ReadInt();
@@ -54,7 +54,7 @@ class TSaveStream {
   TSaveStream& operator=(const TSaveStream&) = delete;
 
   // The low 8 bits of each character, then CR LF. 1 when every byte was taken, else 0.
-  int WriteLine(const String& text);
+  int WriteLine(const std::u16string& text);
   // Little-endian; throw TStreamWriteException when the bytes cannot be written.
   void WriteByte(int value);
   void WriteInt(int32_t value);

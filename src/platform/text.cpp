@@ -22,9 +22,9 @@ int DigitValue(char16_t c, unsigned base) {
   return v >= 0 && static_cast<unsigned>(v) < base ? v : -1;
 }
 
-// All arithmetic is unsigned, so overflow wraps modulo 2^W without undefined behaviour.
+// All arithmetic is unsigned, so overflow wraps at the width without undefined behaviour.
 template <typename U>
-U ParseUnsigned(const String& text) {
+U ParseUnsigned(const std::u16string& text) {
   static_assert(std::is_unsigned_v<U>);
   size_t i = 0;
   const size_t n = text.size();
@@ -55,23 +55,23 @@ U ParseUnsigned(const String& text) {
 
 }  // namespace
 
-int32_t TextToInt(const String& text) {
+int32_t TextToInt(const std::u16string& text) {
   return static_cast<int32_t>(ParseUnsigned<uint32_t>(text));
 }
 
-int64_t TextToLong(const String& text) {
+int64_t TextToLong(const std::u16string& text) {
   return static_cast<int64_t>(ParseUnsigned<uint64_t>(text));
 }
 
-String DecimalText(int64_t value) {
+std::u16string DecimalText(int64_t value) {
   const std::string digits = std::to_string(value);
-  return String(digits.begin(), digits.end());
+  return std::u16string(digits.begin(), digits.end());
 }
 
-String FromUtf8(std::string_view utf8) {
+std::u16string FromUtf8(std::string_view utf8) {
   return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).toStdU16String();
 }
 
-std::string ToUtf8(const String& text) {
+std::string ToUtf8(const std::u16string& text) {
   return QString::fromStdU16String(text).toUtf8().toStdString();
 }

@@ -5,16 +5,15 @@
 #include <string>
 #include <string_view>
 
-using String = std::u16string;
-
 // Text to a 32-bit or 64-bit signed integer. Never fails: blanks, one sign, "%" binary,
-// "$" hexadecimal or decimal digits up to the first non-digit, wrapping modulo 2^W.
-int32_t TextToInt(const String& text);
-int64_t TextToLong(const String& text);
+// "$" hexadecimal or decimal digits up to the first non-digit, wrapping at the width
+// (modulo 2^32 or 2^64).
+int32_t TextToInt(const std::u16string& text);
+int64_t TextToLong(const std::u16string& text);
 
 // Plain decimal form: a minus sign for negatives, no leading zeros, separators or spaces.
-String DecimalText(int64_t value);
+std::u16string DecimalText(int64_t value);
 
 // Conveniences for literals and messages.
-String FromUtf8(std::string_view utf8);
-std::string ToUtf8(const String& text);
+std::u16string FromUtf8(std::string_view utf8);
+std::string ToUtf8(const std::u16string& text);

@@ -10,8 +10,8 @@ int TStat::ResetList() {
   return 0;
 }
 
-int TStat::AddList(const String& name, int32_t usertype, int64_t kvrn, int32_t score, int32_t kills,
-                   int32_t deaths, int32_t assists, int32_t mvps, int32_t time) {
+int TStat::AddList(const std::u16string& name, int32_t usertype, int64_t kvrn, int32_t score,
+                   int32_t kills, int32_t deaths, int32_t assists, int32_t mvps, int32_t time) {
   saved = false;
   if (!list) ResetList();
   auto stat = std::make_unique<TStat>();

@@ -10,7 +10,7 @@ struct TStat;
 using TList = std::vector<std::unique_ptr<TStat>>;  // owns its records, in file order
 
 struct TStat {
-  String name;
+  std::u16string name;
   int32_t usertype = 0;
   int64_t kvrn = 0;
   int32_t score = 0;
@@ -24,7 +24,7 @@ struct TStat {
   static bool saved;
 
   static int ResetList();
-  static int AddList(const String& name, int32_t usertype, int64_t kvrn, int32_t score,
+  static int AddList(const std::u16string& name, int32_t usertype, int64_t kvrn, int32_t score,
                      int32_t kills, int32_t deaths, int32_t assists, int32_t mvps, int32_t time);
   static TStat* FindKVRN(int64_t id);
 };

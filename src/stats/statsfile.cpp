@@ -6,8 +6,8 @@
 
 namespace {
 
-const String kAlphaHeader = u"userstats alpha";
-const String kSteamHeader = u"userstats steam";
+const std::u16string kAlphaHeader = u"userstats alpha";
+const std::u16string kSteamHeader = u"userstats steam";
 constexpr int64_t kSteamBlock = 33;
 constexpr int64_t kAlphaBlock = 20;
 
@@ -61,12 +61,12 @@ void WriteRecord(TSaveStream& out, Layout layout, const TStat& stat) {
 }  // namespace
 
 int ReadStatsFile(Layout& layout) {
-  if (FileType(kOldStatsPath) == FILETYPE_FILE) DeleteFile(kOldStatsPath);
+  if (FileType(kOldStatsPath) == FileKind::File) RemoveFile(kOldStatsPath);
 
   auto in = TCStream::OpenRead(kStatsPath);
   if (!in) return 0;
   Layout fileLayout;
-  const String header = in->ReadLine();
+  const std::u16string header = in->ReadLine();
   if (header == kAlphaHeader) {
     fileLayout = Layout::Alpha;
   } else if (header == kSteamHeader) {

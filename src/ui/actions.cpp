@@ -10,8 +10,8 @@ int32_t currentIndex = 0;
 namespace {
 
 // The decimal id behind "#": the tooltip of every item made from a record.
-String IdTip(int64_t kvrn) {
-  String tip = u"#";
+std::u16string IdTip(int64_t kvrn) {
+  std::u16string tip = u"#";
   tip += DecimalText(kvrn);
   return tip;
 }
@@ -32,7 +32,7 @@ Layout ChosenLayout() {
 }  // namespace
 
 bool IsSteamLayout() {
-  return ButtonState(steamCheckbox) == 0;
+  return ButtonState(preSteamCheckbox) == 0;
 }
 
 int LoadStats() {
@@ -41,7 +41,7 @@ int LoadStats() {
     Notify(u"Failed to load stats", true);
     return 0;
   }
-  SetButtonState(steamCheckbox, layout == Layout::Alpha ? 1 : 0);
+  SetButtonState(preSteamCheckbox, layout == Layout::Alpha ? 1 : 0);
   currentRecord = nullptr;
   ClearEntryFields();
   ClearGadgetItems(entrySelector);
@@ -73,7 +73,7 @@ int SelectEntry(int32_t index) {
 }
 
 int ClearEntryFields() {
-  for (TGadget* field : entryFields) SetText(field, String());
+  for (TGadget* field : entryFields) SetText(field, std::u16string());
   return 0;
 }
 
@@ -83,7 +83,7 @@ void CommitEntry() {
 
   // Compare as the chosen layout would store the values: the user type as a byte, and in the
   // older layout the fields it lacks as 0.
-  const String name = GetText(entryFields[F_NAME]);
+  const std::u16string name = GetText(entryFields[F_NAME]);
   const int32_t usertype = steam ? (FieldInt(entryFields[F_USERTYPE]) & 0xFF) : 0;
   const int64_t kvrn = FieldId(entryFields[F_KVRN], steam);
   const int32_t assists = steam ? FieldInt(entryFields[F_ASSISTS]) : 0;
@@ -105,7 +105,7 @@ void CommitEntry() {
   s.assists = FieldInt(entryFields[F_ASSISTS]);
   s.mvps = FieldInt(entryFields[F_MVPS]);
   s.time = FieldInt(entryFields[F_TIME]);
-  ModifyGadgetItem(entrySelector, currentIndex, name, 0, -1, String(), nullptr);
+  ModifyGadgetItem(entrySelector, currentIndex, name, 0, -1, std::u16string(), nullptr);
   TStat::saved = false;
 }
 
@@ -115,7 +115,7 @@ void CommitIfSelected() {
 
 int AddEntry() {
   const bool steam = IsSteamLayout();
-  const String name = GetText(createFields[F_NAME]);
+  const std::u16string name = GetText(createFields[F_NAME]);
   const int32_t usertype = steam ? (FieldInt(createFields[F_USERTYPE]) & 0xFF) : 0;
   const int64_t kvrn = FieldId(createFields[F_KVRN], steam);
   const int32_t score = FieldInt(createFields[F_SCORE]);
@@ -143,7 +143,7 @@ int AddEntry() {
 }
 
 int ClearCreateFields() {
-  for (TGadget* field : createFields) SetText(field, String());
+  for (TGadget* field : createFields) SetText(field, std::u16string());
   return 0;
 }
 

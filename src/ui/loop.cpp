@@ -34,7 +34,7 @@ void GadgetAction(const TEvent& event) {
       SetShow(createWindow, false);
       ClearCreateFields();
     }
-  } else if (source == steamCheckbox) {
+  } else if (source == preSteamCheckbox) {
     EnableLayoutFields(IsSteamLayout());
   }
 }

@@ -9,7 +9,7 @@ int main(int argc, char** argv) {
   EnterExecutableFolder();
   TStat::list = nullptr;
   TStat::saved = true;
-  SetAppTitle(u"Velmara by Quenwick v2");
+  SetAppTitle(kAppTitle);
   BuildWindows();
   RunEventLoop();
   return ExitSequence();

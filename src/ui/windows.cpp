@@ -7,7 +7,7 @@ TGadget* loadButton = nullptr;
 TGadget* saveButton = nullptr;
 TGadget* createButton = nullptr;
 TGadget* removeButton = nullptr;
-TGadget* steamCheckbox = nullptr;
+TGadget* preSteamCheckbox = nullptr;
 TGadget* entrySelector = nullptr;
 TGadget* createWindow = nullptr;
 TGadget* addButton = nullptr;
@@ -22,22 +22,24 @@ constexpr int kColumnX = 10, kColumnY = 150;
 
 struct GadgetRow {
   TGadget** ref;  // nullptr: nothing keeps the gadget
-  int cls;
+  GadgetClass cls;
   const char16_t* text;
   int x, y, width, height, style;
 };
 
 // The main window's gadgets above the field column, in creation (and so Tab) order.
 const GadgetRow kMainRows[] = {
-    {&loadButton, GADGET_BUTTON, u"Load Stats", kButtonX, kButtonY, 100, 25, BUTTON_PUSH},
-    {&saveButton, GADGET_BUTTON, u"Save Stats", kButtonX, kButtonY + 30, 100, 25, BUTTON_PUSH},
-    {&createButton, GADGET_BUTTON, u"Create Entry", kButtonX + 110, kButtonY, 100, 25, BUTTON_PUSH},
-    {&removeButton, GADGET_BUTTON, u"Remove Entry", kButtonX + 110, kButtonY + 30, 100, 25,
+    {&loadButton, GadgetClass::Button, u"Load Stats", kButtonX, kButtonY, 100, 25, BUTTON_PUSH},
+    {&saveButton, GadgetClass::Button, u"Save Stats", kButtonX, kButtonY + 30, 100, 25,
      BUTTON_PUSH},
-    {&steamCheckbox, GADGET_BUTTON, u"pre-Steam version", kButtonX, kButtonY + 60, 150, 15,
+    {&createButton, GadgetClass::Button, u"Create Entry", kButtonX + 110, kButtonY, 100, 25,
+     BUTTON_PUSH},
+    {&removeButton, GadgetClass::Button, u"Remove Entry", kButtonX + 110, kButtonY + 30, 100, 25,
+     BUTTON_PUSH},
+    {&preSteamCheckbox, GadgetClass::Button, u"pre-Steam version", kButtonX, kButtonY + 60, 150, 15,
      BUTTON_CHECKBOX},
-    {nullptr, GADGET_LABEL, u"Select entry:", kColumnX, kColumnY - 60, 100, 20, 0},
-    {&entrySelector, GADGET_COMBOBOX, u"", kColumnX, kColumnY - 40, 205, 25, 0},
+    {nullptr, GadgetClass::Label, u"Select entry:", kColumnX, kColumnY - 60, 100, 20, 0},
+    {&entrySelector, GadgetClass::ComboBox, u"", kColumnX, kColumnY - 40, 205, 25, 0},
 };
 
 struct FieldRow {
@@ -78,8 +80,8 @@ void BuildWindows() {
   int dh = DesktopHeight();
   int dw = DesktopWidth();
   const WindowPos mainPos = MainWindowPos(dw, dh);
-  mainWindow = CreateGadget(GADGET_WINDOW, AppTitle(), mainPos.x, mainPos.y, 235, 630, nullptr,
-                            WINDOW_TITLEBAR);
+  mainWindow = CreateGadget(GadgetClass::Window, AppTitle(), mainPos.x, mainPos.y, 235, 630,
+                            nullptr, WINDOW_TITLEBAR);
   for (const GadgetRow& row : kMainRows) {
     TGadget* gadget =
         CreateGadget(row.cls, row.text, row.x, row.y, row.width, row.height, mainWindow, row.style);
@@ -89,10 +91,10 @@ void BuildWindows() {
   dh = DesktopHeight();
   dw = DesktopWidth();
   const WindowPos createPos = CreateWindowPos(dw, dh);
-  createWindow = CreateGadget(GADGET_WINDOW, u"Create Entry", createPos.x, createPos.y, 200, 475,
-                              mainWindow, WINDOW_TITLEBAR | WINDOW_HIDDEN);
+  createWindow = CreateGadget(GadgetClass::Window, u"Create Entry", createPos.x, createPos.y, 200,
+                              475, mainWindow, WINDOW_TITLEBAR | WINDOW_HIDDEN);
   addButton =
-      CreateGadget(GADGET_BUTTON, u"Add Entry", 10, 420, 100, 25, createWindow, BUTTON_PUSH);
+      CreateGadget(GadgetClass::Button, u"Add Entry", 10, 420, 100, 25, createWindow, BUTTON_PUSH);
   SetAlpha(createWindow, 0.9f);
 
   // These need loaded data; loading enables them.
@@ -103,19 +105,19 @@ void BuildWindows() {
 
   // Labels take no focus, so creating them all first leaves the fields next in Tab order.
   for (int k = 0; k < F_COUNT; ++k) {
-    CreateGadget(GADGET_LABEL, kFieldRows[k].mainLabel, kColumnX, kColumnY + 50 * k, LabelWidth(k),
-                 20, mainWindow, 0);
+    CreateGadget(GadgetClass::Label, kFieldRows[k].mainLabel, kColumnX, kColumnY + 50 * k,
+                 LabelWidth(k), 20, mainWindow, 0);
   }
   for (int k = 0; k < F_COUNT; ++k) {
-    CreateGadget(GADGET_LABEL, kFieldRows[k].createLabel, 10, 10 + 45 * k, LabelWidth(k), 20,
+    CreateGadget(GadgetClass::Label, kFieldRows[k].createLabel, 10, 10 + 45 * k, LabelWidth(k), 20,
                  createWindow, 0);
   }
   for (int k = 0; k < F_COUNT; ++k) {
-    entryFields[k] = CreateGadget(GADGET_TEXTFIELD, u"", kColumnX, kColumnY + 20 + 50 * k,
+    entryFields[k] = CreateGadget(GadgetClass::TextField, u"", kColumnX, kColumnY + 20 + 50 * k,
                                   kFieldRows[k].entryWidth, 25, mainWindow, 0);
   }
   for (int k = 0; k < F_COUNT; ++k) {
-    createFields[k] = CreateGadget(GADGET_TEXTFIELD, u"", 10, 30 + 45 * k,
+    createFields[k] = CreateGadget(GadgetClass::TextField, u"", 10, 30 + 45 * k,
                                    kFieldRows[k].createWidth, 25, createWindow, 0);
   }
 

@@ -3,25 +3,26 @@
 #include "platform/gui.h"
 
 // Positions in field order, the order of the record's fields.
-enum : int {
-  F_NAME,
-  F_USERTYPE,
-  F_KVRN,
-  F_SCORE,
-  F_KILLS,
-  F_DEATHS,
-  F_ASSISTS,
-  F_MVPS,
-  F_TIME,
-  F_COUNT
-};
+inline constexpr int F_NAME = 0;
+inline constexpr int F_USERTYPE = 1;
+inline constexpr int F_KVRN = 2;
+inline constexpr int F_SCORE = 3;
+inline constexpr int F_KILLS = 4;
+inline constexpr int F_DEATHS = 5;
+inline constexpr int F_ASSISTS = 6;
+inline constexpr int F_MVPS = 7;
+inline constexpr int F_TIME = 8;
+inline constexpr int F_COUNT = 9;
+
+// The process-wide title: the main window's and every message box's caption.
+inline constexpr char16_t kAppTitle[] = u"Velmara by Quenwick v2";
 
 extern TGadget* mainWindow;
 extern TGadget* loadButton;
 extern TGadget* saveButton;
 extern TGadget* createButton;
 extern TGadget* removeButton;
-extern TGadget* steamCheckbox;  // "pre-Steam version": checked chooses the older layout
+extern TGadget* preSteamCheckbox;  // checked chooses the older layout
 extern TGadget* entrySelector;
 extern TGadget* createWindow;
 extern TGadget* addButton;

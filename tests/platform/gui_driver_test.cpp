@@ -13,8 +13,8 @@ class DriverTest : public GuiTest {
   void SetUp() override {
     GuiTest::SetUp();
     SetAppTitle(u"Stats Tool v2");
-    field = CreateGadget(GADGET_TEXTFIELD, u"", 10, 30, 170, 25, window, 0);
-    other = CreateGadget(GADGET_TEXTFIELD, u"", 10, 60, 170, 25, window, 0);
+    field = CreateGadget(GadgetClass::TextField, u"", 10, 30, 170, 25, window, 0);
+    other = CreateGadget(GadgetClass::TextField, u"", 10, 60, 170, 25, window, 0);
     GadgetWidget(window)->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(GadgetWidget(window)));
     GadgetWidget(other)->setFocus();

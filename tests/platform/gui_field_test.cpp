@@ -81,8 +81,8 @@ class FieldTest : public GuiTest {
  protected:
   void SetUp() override {
     GuiTest::SetUp();
-    field = CreateGadget(GADGET_TEXTFIELD, u"", 10, 30, 170, 25, window, 0);
-    next = CreateGadget(GADGET_TEXTFIELD, u"", 10, 75, 170, 25, window, 0);
+    field = CreateGadget(GadgetClass::TextField, u"", 10, 30, 170, 25, window, 0);
+    next = CreateGadget(GadgetClass::TextField, u"", 10, 75, 170, 25, window, 0);
     edit = qobject_cast<QLineEdit*>(GadgetWidget(field));
     ASSERT_NE(edit, nullptr);
     rec.policy = DigitsOnly;
@@ -310,7 +310,7 @@ TEST_F(FieldTest, SetTextKeepsOnlyTheFirstLine) {
     SetText(next, c.set);
     EXPECT_EQ(GetText(next), c.kept) << ToUtf8(c.set);
   }
-  TGadget* created = CreateGadget(GADGET_TEXTFIELD, u"one\ntwo", 10, 120, 100, 25, window, 0);
+  TGadget* created = CreateGadget(GadgetClass::TextField, u"one\ntwo", 10, 120, 100, 25, window, 0);
   EXPECT_EQ(GetText(created), u"one");
 }
 

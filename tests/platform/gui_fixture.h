@@ -38,8 +38,8 @@ inline void AnswerNextBox(std::function<void(QMessageBox*)> answer) {
 class GuiTest : public testing::Test {
  protected:
   void SetUp() override {
-    window =
-        CreateGadget(GADGET_WINDOW, u"Test window", 100, 80, 320, 400, nullptr, WINDOW_TITLEBAR);
+    window = CreateGadget(GadgetClass::Window, u"Test window", 100, 80, 320, 400, nullptr,
+                          WINDOW_TITLEBAR);
     ASSERT_NE(window, nullptr);
     QWidget* w = GadgetWidget(window);
     w->activateWindow();

@@ -54,8 +54,9 @@ TEST_F(GadgetTest, WindowIsPlacedByItsOuterFrame) {
 
 TEST_F(GadgetTest, ChildrenStayInsideTheClientArea) {
   // A child reaching past the outer size grows the client area just enough.
-  TGadget* small = CreateGadget(GADGET_WINDOW, u"Small", 50, 60, 100, 50, nullptr, WINDOW_TITLEBAR);
-  TGadget* button = CreateGadget(GADGET_BUTTON, u"Far", 40, 45, 80, 25, small, BUTTON_PUSH);
+  TGadget* small =
+      CreateGadget(GadgetClass::Window, u"Small", 50, 60, 100, 50, nullptr, WINDOW_TITLEBAR);
+  TGadget* button = CreateGadget(GadgetClass::Button, u"Far", 40, 45, 80, 25, small, BUTTON_PUSH);
   QWidget* w = GadgetWidget(small);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
   EXPECT_EQ(w->size(), QSize(120, 70));
@@ -64,14 +65,14 @@ TEST_F(GadgetTest, ChildrenStayInsideTheClientArea) {
 
   // Once the operator has moved the window, a new child grows it where it stands.
   w->move(200, 210);
-  CreateGadget(GADGET_LABEL, u"Lower", 10, 80, 50, 20, small, 0);
+  CreateGadget(GadgetClass::Label, u"Lower", 10, 80, 50, 20, small, 0);
   EXPECT_EQ(w->size(), QSize(120, 100));
   EXPECT_EQ(w->frameGeometry().topLeft(), QPoint(200, 210));
   SetShow(small, false);
 }
 
 TEST_F(GadgetTest, OwnedWindowIsAHiddenDialogInFrontOfItsOwner) {
-  TGadget* owned = CreateGadget(GADGET_WINDOW, u"Owned", 130, 110, 200, 300, window,
+  TGadget* owned = CreateGadget(GadgetClass::Window, u"Owned", 130, 110, 200, 300, window,
                                 WINDOW_TITLEBAR | WINDOW_HIDDEN);
   QWidget* w = GadgetWidget(owned);
   SetAlpha(owned, 0.9f);
@@ -103,7 +104,8 @@ TEST_F(GadgetTest, OwnedWindowIsAHiddenDialogInFrontOfItsOwner) {
 // --- buttons and the check box ---------------------------------------------------------
 
 TEST_F(GadgetTest, PushButtonClickQueuesOneActionUnlessDisabled) {
-  TGadget* button = CreateGadget(GADGET_BUTTON, u"Press", 10, 5, 100, 25, window, BUTTON_PUSH);
+  TGadget* button =
+      CreateGadget(GadgetClass::Button, u"Press", 10, 5, 100, 25, window, BUTTON_PUSH);
   auto* widget = qobject_cast<QPushButton*>(GadgetWidget(button));
   ASSERT_NE(widget, nullptr);
   EXPECT_EQ(widget->geometry(), QRect(10, 5, 100, 25));
@@ -129,8 +131,8 @@ TEST_F(GadgetTest, PushButtonClickQueuesOneActionUnlessDisabled) {
 }
 
 TEST_F(GadgetTest, CheckBoxClicksQueueTheNewStateAndCodeQueuesNothing) {
-  TGadget* box =
-      CreateGadget(GADGET_BUTTON, u"pre-Steam version", 10, 65, 150, 15, window, BUTTON_CHECKBOX);
+  TGadget* box = CreateGadget(GadgetClass::Button, u"pre-Steam version", 10, 65, 150, 15, window,
+                              BUTTON_CHECKBOX);
   auto* widget = qobject_cast<QCheckBox*>(GadgetWidget(box));
   ASSERT_NE(widget, nullptr);
   EXPECT_EQ(ButtonState(box), 0);
@@ -168,9 +170,9 @@ TEST_F(GadgetTest, CheckBoxClicksQueueTheNewStateAndCodeQueuesNothing) {
 }
 
 TEST_F(GadgetTest, ShowHideAndTextsOfGadgets) {
-  TGadget* label = CreateGadget(GADGET_LABEL, u"Select entry:", 10, 90, 100, 20, window, 0);
-  TGadget* field = CreateGadget(GADGET_TEXTFIELD, u"", 10, 110, 100, 25, window, 0);
-  TGadget* button = CreateGadget(GADGET_BUTTON, u"Go", 10, 140, 100, 25, window, BUTTON_PUSH);
+  TGadget* label = CreateGadget(GadgetClass::Label, u"Select entry:", 10, 90, 100, 20, window, 0);
+  TGadget* field = CreateGadget(GadgetClass::TextField, u"", 10, 110, 100, 25, window, 0);
+  TGadget* button = CreateGadget(GadgetClass::Button, u"Go", 10, 140, 100, 25, window, BUTTON_PUSH);
   for (TGadget* g : {label, field, button}) {
     EXPECT_TRUE(IsShown(g));
     EXPECT_TRUE(GadgetWidget(g)->isVisible());
@@ -196,7 +198,7 @@ class ComboTest : public GuiTest {
  protected:
   void SetUp() override {
     GuiTest::SetUp();
-    combo = CreateGadget(GADGET_COMBOBOX, u"", 10, 110, 205, 25, window, 0);
+    combo = CreateGadget(GadgetClass::ComboBox, u"", 10, 110, 205, 25, window, 0);
     widget = qobject_cast<QComboBox*>(GadgetWidget(combo));
     ASSERT_NE(widget, nullptr);
   }
@@ -362,8 +364,8 @@ TEST_F(ComboTest, DisabledComboRaisesNothing) {
 // --- event queue -----------------------------------------------------------------------
 
 TEST_F(GadgetTest, WaitEventBlocksUntilAnEventAndKeepsQueueOrder) {
-  TGadget* first = CreateGadget(GADGET_BUTTON, u"1", 10, 5, 50, 25, window, BUTTON_PUSH);
-  TGadget* second = CreateGadget(GADGET_BUTTON, u"2", 70, 5, 50, 25, window, BUTTON_PUSH);
+  TGadget* first = CreateGadget(GadgetClass::Button, u"1", 10, 5, 50, 25, window, BUTTON_PUSH);
+  TGadget* second = CreateGadget(GadgetClass::Button, u"2", 70, 5, 50, 25, window, BUTTON_PUSH);
   QPointer<QObject> doomed = new QObject;
   doomed->deleteLater();
   // The clicks come from inside the wait, as the operator's would.

@@ -27,8 +27,8 @@ std::string ReadFile(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-String Latin1(const std::string& bytes) {
-  String s;
+std::u16string Latin1(const std::string& bytes) {
+  std::u16string s;
   for (char c : bytes) s.push_back(static_cast<unsigned char>(c));
   return s;
 }
@@ -56,7 +56,7 @@ class Streams : public ::testing::Test {
 TEST_F(Streams, ReadLineSplitsAsTheFileFormatSays) {
   struct Case {
     std::string bytes;
-    std::vector<String> lines;
+    std::vector<std::u16string> lines;
   };
   const Case cases[] = {
       {"", {}},
@@ -78,7 +78,7 @@ TEST_F(Streams, ReadLineSplitsAsTheFileFormatSays) {
     WriteFile(Path("f"), c.bytes);
     auto in = TCStream::OpenRead(Path("f"));
     ASSERT_TRUE(in);
-    std::vector<String> lines;
+    std::vector<std::u16string> lines;
     while (!in->Eof() && lines.size() < 10) lines.push_back(in->ReadLine());
     EXPECT_EQ(lines, c.lines);
     EXPECT_EQ(in->Pos(), static_cast<int64_t>(c.bytes.size()));
@@ -102,7 +102,7 @@ TEST_F(Streams, ReadLineAgreesWithAByteModelAcrossBlocks) {
   bytes += "tail\r";
   WriteFile(Path("big"), bytes);
 
-  std::vector<String> expected(1);
+  std::vector<std::u16string> expected(1);
   for (char c : bytes) {
     if (c == '\n' || c == '\0') {
       expected.emplace_back();

@@ -8,7 +8,7 @@
 namespace {
 
 struct ConversionCase {
-  String text;
+  std::u16string text;
   int32_t as32;
   int64_t as64;
 };
@@ -46,9 +46,9 @@ const ConversionCase kConversions[] = {
     {u"\u0667", 0, 0},  // Arabic-Indic seven
     {u"\uFF17", 0, 0},  // full-width seven
     {u"4\uFF172", 4, 4},
-    {String(u"7\0"
-            u"8",
-            3),
+    {std::u16string(u"7\0"
+                    u"8",
+                    3),
      7, 7},
     // hexadecimal
     {u"$1F", 31, 31},
@@ -71,10 +71,10 @@ const ConversionCase kConversions[] = {
     {u"%", 0, 0},
     {u"%1012", 5, 5},
     {u"-%1", -1, -1},
-    {u"%1" + String(31, u'0'), kMin32, 2147483648},
-    {u"%1" + String(63, u'0'), 0, kMin64},
-    {u"%1" + String(64, u'0'), 0, 0},
-    // wrap-around modulo 2^W
+    {u"%1" + std::u16string(31, u'0'), kMin32, 2147483648},
+    {u"%1" + std::u16string(63, u'0'), 0, kMin64},
+    {u"%1" + std::u16string(64, u'0'), 0, 0},
+    // wrap-around at the width
     {u"2147483647", 2147483647, 2147483647},
     {u"2147483648", kMin32, 2147483648},
     {u"-2147483648", kMin32, -2147483648LL},
@@ -100,11 +100,11 @@ TEST(TextToInteger, TableOfCasesInBothWidths) {
 
 TEST(TextToInteger, VeryLongDigitRunsWrapWithoutFault) {
   // 10^400 is divisible by 2^64, so it wraps to exactly 0 in both widths.
-  const String big = u"1" + String(400, u'0');
+  const std::u16string big = u"1" + std::u16string(400, u'0');
   EXPECT_EQ(TextToInt(big), 0);
   EXPECT_EQ(TextToLong(big), 0);
   EXPECT_EQ(TextToLong(u"-" + big + u"1"), -1);
-  EXPECT_EQ(TextToInt(String(100000, u' ') + u"42"), 42);
+  EXPECT_EQ(TextToInt(std::u16string(100000, u' ') + u"42"), 42);
 }
 
 TEST(DecimalText, PlainDecimalFormAndRoundTrip) {

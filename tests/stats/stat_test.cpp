@@ -11,7 +11,7 @@ class RecordList : public ::testing::Test {
     TStat::saved = true;
   }
   void TearDown() override { TStat::list.reset(); }
-  static void Add(int64_t kvrn, const String& name = u"p") {
+  static void Add(int64_t kvrn, const std::u16string& name = u"p") {
     TStat::AddList(name, 1, kvrn, 2, 3, 4, 5, 6, 7);
   }
 };

@@ -35,7 +35,7 @@ const std::string kSteam = "userstats steam\r\n";
 const std::string kAlpha = "userstats alpha\r\n";
 
 struct Values {
-  String name;
+  std::u16string name;
   int32_t usertype;
   int64_t kvrn;
   int32_t score, kills, deaths, assists, mvps, time;

@@ -48,7 +48,7 @@ TEST_F(LoadTest, EachLayoutFillsTheSelectorAndEnablesTheButtons) {
     EXPECT_EQ(Items(), c.items);
     EXPECT_EQ(Tips(), c.tips);
     EXPECT_EQ(SelectedGadgetItem(entrySelector), -1);
-    EXPECT_EQ(ButtonState(steamCheckbox), c.box);
+    EXPECT_EQ(ButtonState(preSteamCheckbox), c.box);
     for (TGadget* b : {addButton, createButton, saveButton, removeButton})
       EXPECT_TRUE(IsEnabled(b));
     EXPECT_EQ(currentRecord, nullptr);
@@ -71,7 +71,7 @@ TEST_F(LoadTest, FailedLoadBeforeAnyLoadChangesNothing) {
     ExpectBox("Failed to load stats", kWarning);
     EXPECT_EQ(TStat::list, nullptr);
     EXPECT_EQ(CountGadgetItems(entrySelector), 0);
-    EXPECT_EQ(ButtonState(steamCheckbox), 0);
+    EXPECT_EQ(ButtonState(preSteamCheckbox), 0);
     for (TGadget* b : {addButton, createButton, saveButton, removeButton})
       EXPECT_FALSE(IsEnabled(b));
   }
@@ -99,7 +99,7 @@ TEST_F(LoadTest, FailedLoadAfterALoadKeepsListSelectorAndFieldsAligned) {
 
 TEST_F(LoadTest, ChoosingShowsEveryValueWhateverTheLayout) {
   Load(SteamFile(Players()));
-  Click(steamCheckbox);  // older layout: the layout-only fields are disabled, still filled
+  Click(preSteamCheckbox);  // older layout: the layout-only fields are disabled, still filled
   Choose(1);
   EXPECT_EQ(FieldTexts(entryFields),
             Strings({"Bob", "2", "40817263504918273", "-7", "0", "9", "4", "5", "1200"}));
@@ -208,7 +208,7 @@ TEST_F(CommitTest, WhatCountsAsAChangeAndWhatIsStored) {
 TEST_F(CommitTest, ValuesTheChosenLayoutCannotHoldDifferAtEveryCommit) {
   // Read from the newer layout, Ann holds assists 1; the older layout compares it as 0.
   Load(SteamFile(Players()));
-  Click(steamCheckbox);
+  Click(preSteamCheckbox);
   Choose(0);
   Choose(1);
   EXPECT_FALSE(TStat::saved);
@@ -232,7 +232,7 @@ TEST_F(SaveTest, SaveCommitsThenWritesTheChosenLayout) {
   ExpectBox("Stats saved succesfully!", kInfo);
   EXPECT_EQ(ReadStats(), annSteam);
 
-  Click(steamCheckbox);
+  Click(preSteamCheckbox);
   Click(saveButton);
   ExpectBox("Stats saved succesfully!", kInfo);
   EXPECT_EQ(ReadStats(), annAlpha);
@@ -240,7 +240,7 @@ TEST_F(SaveTest, SaveCommitsThenWritesTheChosenLayout) {
   // A typed edit reaches the file with the save, in the layout the box chooses now.
   Choose(0);
   Type(entryFields[F_SCORE], "11");
-  Click(steamCheckbox);
+  Click(preSteamCheckbox);
   Click(saveButton);
   ExpectBox("Stats saved succesfully!", kInfo);
   EXPECT_EQ(ReadStats(), SteamFile({{"Ann", 1, 500, 11, 3, 2, 1, 0, 600}}));
@@ -249,7 +249,7 @@ TEST_F(SaveTest, SaveCommitsThenWritesTheChosenLayout) {
 
 TEST_F(SaveTest, OlderLayoutLeavesOutWhatItCannotHold) {
   Load(SteamFile(Players()));
-  Click(steamCheckbox);
+  Click(preSteamCheckbox);
   Click(saveButton);
   ExpectBox("Stats saved succesfully!", kInfo);
   std::vector<Rec> older;
@@ -462,22 +462,22 @@ TEST_F(LayoutBoxTest, TogglingEnablesAndDisablesTheSixLayoutOnlyFields) {
   for (int w = 0; w < 2; ++w)
     for (int f : {F_USERTYPE, F_ASSISTS, F_MVPS}) older[w * F_COUNT + f] = false;
 
-  Click(steamCheckbox);
-  EXPECT_EQ(ButtonState(steamCheckbox), 1);
+  Click(preSteamCheckbox);
+  EXPECT_EQ(ButtonState(preSteamCheckbox), 1);
   EXPECT_EQ(enabled(), older);
-  Click(steamCheckbox);
-  EXPECT_EQ(ButtonState(steamCheckbox), 0);
+  Click(preSteamCheckbox);
+  EXPECT_EQ(ButtonState(preSteamCheckbox), 0);
   EXPECT_EQ(enabled(), all);
 
   // A load sets the box but leaves the fields as the last toggle left them.
   Load(AlphaFile(Players()));
-  EXPECT_EQ(ButtonState(steamCheckbox), 1);
+  EXPECT_EQ(ButtonState(preSteamCheckbox), 1);
   EXPECT_EQ(enabled(), all);
-  Click(steamCheckbox);
-  Click(steamCheckbox);
+  Click(preSteamCheckbox);
+  Click(preSteamCheckbox);
   EXPECT_EQ(enabled(), older);
   Load(SteamFile(Players()));
-  EXPECT_EQ(ButtonState(steamCheckbox), 0);
+  EXPECT_EQ(ButtonState(preSteamCheckbox), 0);
   EXPECT_EQ(enabled(), older);
 
   // Toggling is no change to the data.

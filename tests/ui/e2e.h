@@ -101,7 +101,7 @@ struct Box {
 inline QString Q(const char* s) {
   return QString::fromUtf8(s);
 }
-inline QString Q(const String& s) {
+inline QString Q(const std::u16string& s) {
   return QString::fromStdU16String(s);
 }
 
@@ -117,7 +117,7 @@ class Editor : public testing::Test {
   void SetUp() override {
     static bool built = false;
     if (!built) {
-      SetAppTitle(u"Velmara by Quenwick v2");
+      SetAppTitle(kAppTitle);
       BuildWindows();
       built = true;
     }
@@ -149,11 +149,11 @@ class Editor : public testing::Test {
     currentRecord = nullptr;
     currentIndex = 0;
     SetShow(createWindow, false);
-    SetButtonState(steamCheckbox, 0);
+    SetButtonState(preSteamCheckbox, 0);
     ClearGadgetItems(entrySelector);
     for (int f = 0; f < F_COUNT; ++f) {
-      SetText(entryFields[f], String());
-      SetText(createFields[f], String());
+      SetText(entryFields[f], std::u16string());
+      SetText(createFields[f], std::u16string());
       SetEnabled(entryFields[f], true);
       SetEnabled(createFields[f], true);
     }
@@ -249,7 +249,7 @@ class Editor : public testing::Test {
     ASSERT_EQ(boxes_.size(), 1u) << "boxes shown: " << boxes_.size();
     EXPECT_EQ(boxes_[0].text, Q(text));
     EXPECT_EQ(boxes_[0].icon, icon);
-    EXPECT_EQ(boxes_[0].title, Q("Velmara by Quenwick v2"));
+    EXPECT_EQ(boxes_[0].title, Q(kAppTitle));
     boxes_.clear();
   }
 

@@ -33,8 +33,8 @@ TEST_F(CloseTest, SavedStateEndsWithoutAQuestion) {
   const Bytes file = SteamFile(Players());
   Load(file);
   Choose(1);
-  Click(steamCheckbox);
-  Click(steamCheckbox);
+  Click(preSteamCheckbox);
+  Click(preSteamCheckbox);
   CloseMainWindow();
   EXPECT_EQ(ExitSequence(), 0);
   EXPECT_TRUE(boxes_.empty());
@@ -63,7 +63,7 @@ TEST_F(CloseTest, TheAnswerDecidesWhetherTheExitSaves) {
     ASSERT_GE(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].text, kQuestion);
     EXPECT_EQ(boxes_[0].icon, QMessageBox::Information);
-    EXPECT_EQ(boxes_[0].title, "Velmara by Quenwick v2");
+    EXPECT_EQ(boxes_[0].title, Q(kAppTitle));
     boxes_.erase(boxes_.begin());
     if (c.saves) {
       ExpectBox("Stats saved succesfully!", QMessageBox::Information);
@@ -166,7 +166,7 @@ TEST_F(LoopTest, TheDemoFolderHoldsPlayersInTheNewerLayout) {
   ASSERT_EQ(QProcess::execute("bash", {QString::fromStdString(script.string()), "."}), 0);
   Click(loadButton);
   EXPECT_TRUE(boxes_.empty());
-  EXPECT_EQ(ButtonState(steamCheckbox), 0);
+  EXPECT_EQ(ButtonState(preSteamCheckbox), 0);
   const auto tips = Tips();
   ASSERT_GE(tips.size(), 3u);
   for (const QString& tip : tips)

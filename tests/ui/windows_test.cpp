@@ -22,7 +22,7 @@ inline void PrintTo(const QRect& r, std::ostream* os) {
 
 namespace {
 
-const String kTitle = u"Velmara by Quenwick v2";
+const std::u16string kTitle = u"Velmara by Quenwick v2";
 
 QWidget* W(TGadget* gadget) {
   return GadgetWidget(gadget);
@@ -136,7 +136,7 @@ TEST_F(Windows, EveryGadgetHasItsKindCaptionPlaceSizeAndState) {
        {120, 35, 100, 25},
        false},
       {"check box",
-       W(steamCheckbox),
+       W(preSteamCheckbox),
        "QCheckBox",
        "pre-Steam version",
        mainW,
@@ -242,10 +242,10 @@ TEST_F(Windows, StartInTheirInitialState) {
   EXPECT_FALSE(IsShown(createWindow));
   EXPECT_NEAR(createW->windowOpacity(), 0.9, 0.01);
 
-  auto* box = qobject_cast<QCheckBox*>(W(steamCheckbox));
+  auto* box = qobject_cast<QCheckBox*>(W(preSteamCheckbox));
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(box->checkState(), Qt::Unchecked);
-  EXPECT_EQ(ButtonState(steamCheckbox), 0);
+  EXPECT_EQ(ButtonState(preSteamCheckbox), 0);
 
   auto* combo = qobject_cast<QComboBox*>(W(entrySelector));
   ASSERT_NE(combo, nullptr);
@@ -409,7 +409,7 @@ TEST_F(Windows, TabFollowsTheListedOrderPassingDisabledButtons) {
   for (int k = 0; k < F_COUNT; ++k) fieldsCreate.push_back(W(createFields[k]));
 
   Activate(mainWindow);
-  std::vector<QWidget*> before = {W(loadButton), W(steamCheckbox), W(entrySelector)};
+  std::vector<QWidget*> before = {W(loadButton), W(preSteamCheckbox), W(entrySelector)};
   before.insert(before.end(), fieldsMain.begin(), fieldsMain.end());
   {
     SCOPED_TRACE("main window, buttons disabled");
@@ -419,8 +419,8 @@ TEST_F(Windows, TabFollowsTheListedOrderPassingDisabledButtons) {
   for (TGadget* button : {saveButton, createButton, removeButton, addButton}) {
     SetEnabled(button, true);
   }
-  std::vector<QWidget*> after = {W(loadButton),   W(saveButton),    W(createButton),
-                                 W(removeButton), W(steamCheckbox), W(entrySelector)};
+  std::vector<QWidget*> after = {W(loadButton),   W(saveButton),       W(createButton),
+                                 W(removeButton), W(preSteamCheckbox), W(entrySelector)};
   after.insert(after.end(), fieldsMain.begin(), fieldsMain.end());
   {
     SCOPED_TRACE("main window, buttons enabled");
