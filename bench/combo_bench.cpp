@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/gui.h"
-#include "platform/gui_qt.h"
+#include "platform/gui_testing.h"
 
 namespace {
 

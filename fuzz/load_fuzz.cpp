@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/stream.h"
+#include "platform/stream_faults.h"
 #include "stats/stat.h"
 #include "stats/statsfile.h"
 

@@ -14,19 +14,20 @@ find src tests bench fuzz \( -name '*.cpp' -o -name '*.h' \) -print0 |
   xargs -0 clang-format --dry-run --Werror
 
 echo "== fuzz (60 s)"
-cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER=clang++ -DEDITOR_FUZZ=ON -DEDITOR_TESTS=OFF -DEDITOR_BENCH=OFF >/dev/null
+cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link -DEDITOR_SANITIZE=ON -DEDITOR_FUZZ=ON \
+  -DEDITOR_TESTS=OFF -DEDITOR_BENCH=OFF -DEDITOR_WERROR=ON >/dev/null
 cmake --build build/fuzz -j "$jobs"
 bash fuzz/run.sh build/fuzz/fuzz/load_fuzz 60
 
 echo "== plain build"
-cmake -S . -B build/plain -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build/plain -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEDITOR_WERROR=ON >/dev/null
 cmake --build build/plain -j "$jobs"
 ctest --test-dir build/plain -j "$jobs"
 
 echo "== sanitizer build"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
-  -DEDITOR_SANITIZE=ON -DEDITOR_BENCH=OFF >/dev/null
+  -DEDITOR_SANITIZE=ON -DEDITOR_BENCH=OFF -DEDITOR_WERROR=ON >/dev/null
 cmake --build build/asan -j "$jobs"
 ASAN_OPTIONS=abort_on_error=1:detect_leaks=1 \
   LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \

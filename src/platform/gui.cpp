@@ -26,7 +26,6 @@
 #include <vector>
 
 #include "platform/gui_items.h"
-#include "platform/gui_qt.h"
 
 namespace {
 
@@ -434,9 +433,13 @@ QWidget* OwnerWindow() {
 
 }  // namespace
 
+#ifdef EDITOR_TEST_SEAMS
+#include "platform/gui_testing.h"
+
 QWidget* GadgetWidget(TGadget* gadget) {
   return gadget ? gadget->widget : nullptr;
 }
+#endif
 
 void InitGui(int& argc, char** argv) {
   if (g_app) return;
@@ -622,6 +625,11 @@ void ClearGadgetItems(TGadget* combo) {
   Quiet quiet(combo);
   combo->items->Clear();
   box->setCurrentIndex(-1);
+}
+
+void ReserveGadgetItems(TGadget* combo, int count) {
+  (void)combo;
+  (void)count;
 }
 
 void AddGadgetItem(TGadget* combo, const std::u16string& text, int flags, int /*icon*/,

@@ -75,6 +75,8 @@ int ButtonState(TGadget* button);
 // leaves nothing chosen. The operator's choice of a different item (mouse or keyboard)
 // raises GADGETACTION with its position; choosing the chosen item again raises nothing.
 void ClearGadgetItems(TGadget* combo);
+// Makes room for count more items before a refill; changes nothing that can be seen.
+void ReserveGadgetItems(TGadget* combo, int count);
 void AddGadgetItem(TGadget* combo, const std::u16string& text, int flags, int icon,
                    const std::u16string& tip, void* extra);
 void ModifyGadgetItem(TGadget* combo, int index, const std::u16string& text, int flags, int icon,

@@ -12,7 +12,25 @@
 
 #include "platform/files.h"
 
+#ifdef EDITOR_TEST_SEAMS
+#include "platform/stream_faults.h"
 TStreamFaults streamFaults;
+#else
+namespace {
+// The editor's own build: every switch off, known at compile time, so the checks fold away.
+struct NoFaults {
+  static constexpr int64_t readCutAt = -1;
+  static constexpr int failWrite = 0;
+  static constexpr bool failFlush = false;
+  static constexpr bool failSync = false;
+  static constexpr bool failChown = false;
+  static constexpr bool failCommit = false;
+  static constexpr bool failFolderSync = false;
+  static constexpr size_t bufferSize = 0;
+};
+constexpr NoFaults streamFaults;
+}  // namespace
+#endif
 
 namespace {
 constexpr size_t kReadBlock = 256 * 1024;
@@ -100,6 +118,12 @@ std::u16string TCStream::ReadLine() {
     d->pos += static_cast<int64_t>(used);
     if (ended) return line;
   }
+}
+
+std::optional<std::u16string> TCStream::ReadLineAtMost(size_t maxChars) {
+  std::u16string line = ReadLine();
+  if (line.size() > maxChars) return std::nullopt;
+  return line;
 }
 
 int TCStream::ReadByte() {

@@ -2,6 +2,7 @@
 // Buffered binary file streams with the statistics file's line and integer rules.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -25,6 +26,9 @@ class TCStream {
 
   // Up to the first LF or NUL (consumed) or the end; every CR dropped; each byte one character.
   std::u16string ReadLine();
+  // The same, or nothing when the line holds more than maxChars characters; the rest of
+  // such a line is not read into memory, and the stream then stands somewhere inside it.
+  std::optional<std::u16string> ReadLineAtMost(size_t maxChars);
   // Little-endian; throw TStreamReadException when the value cannot be read whole.
   int ReadByte();
   int32_t ReadInt();
@@ -68,13 +72,3 @@ class TSaveStream {
   struct Impl;
   std::unique_ptr<Impl> d;
 };
-
-// Test seam: makes streams fail on purpose. Everything off by default.
-struct TStreamFaults {
-  int64_t readCutAt = -1;   // reads see the file end at this byte, as if it shrank after opening
-  int failWrite = 0;        // the Nth low-level write of each save stream fails (1-based)
-  bool failFlush = false;   // Commit's flush of the buffer fails
-  bool failCommit = false;  // Commit's final rename fails
-  size_t bufferSize = 0;    // save buffer in bytes; 0 for the default, 1 for a write per byte
-};
-extern TStreamFaults streamFaults;

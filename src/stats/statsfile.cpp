@@ -66,10 +66,12 @@ int ReadStatsFile(Layout& layout) {
   auto in = TCStream::OpenRead(kStatsPath);
   if (!in) return 0;
   Layout fileLayout;
-  const std::u16string header = in->ReadLine();
-  if (header == kAlphaHeader) {
+  // Both headers are equally long: a longer first line is refused without reading it whole.
+  const std::optional<std::u16string> header = in->ReadLineAtMost(kSteamHeader.size());
+  if (!header) return 0;
+  if (*header == kAlphaHeader) {
     fileLayout = Layout::Alpha;
-  } else if (header == kSteamHeader) {
+  } else if (*header == kSteamHeader) {
     fileLayout = Layout::Steam;
   } else {
     return 0;

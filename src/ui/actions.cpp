@@ -45,6 +45,7 @@ int LoadStats() {
   currentRecord = nullptr;
   ClearEntryFields();
   ClearGadgetItems(entrySelector);
+  ReserveGadgetItems(entrySelector, static_cast<int>(TStat::list->size()));
   for (const auto& stat : *TStat::list) {
     AddGadgetItem(entrySelector, stat->name, 0, -1, IdTip(stat->kvrn), nullptr);
   }

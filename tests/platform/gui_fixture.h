@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/gui.h"
-#include "platform/gui_qt.h"
+#include "platform/gui_testing.h"
 
 // Processes events until expr holds (or a few seconds passed), as a gtest expectation.
 #define EXPECT_SOON(expr) EXPECT_TRUE(QTest::qWaitFor([&] { return bool(expr); })) << #expr

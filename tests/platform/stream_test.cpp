@@ -13,6 +13,8 @@
 #include <set>
 #include <vector>
 
+#include "platform/stream_faults.h"
+
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 

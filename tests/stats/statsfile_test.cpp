@@ -10,6 +10,7 @@
 #include <set>
 
 #include "platform/stream.h"
+#include "platform/stream_faults.h"
 #include "stats/stat.h"
 
 namespace fs = std::filesystem;

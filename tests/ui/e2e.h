@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "platform/gui.h"
-#include "platform/gui_qt.h"
+#include "platform/gui_testing.h"
 #include "stats/stat.h"
 #include "ui/actions.h"
 #include "ui/loop.h"

@@ -14,7 +14,7 @@
 #include <ostream>
 #include <vector>
 
-#include "platform/gui_qt.h"
+#include "platform/gui_testing.h"
 
 inline void PrintTo(const QRect& r, std::ostream* os) {
   *os << "(" << r.x() << ", " << r.y() << ") " << r.width() << "x" << r.height();
