@@ -22,6 +22,7 @@
 #include <QValidator>
 #include <QWindow>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -281,6 +282,8 @@ bool IsMenuKey(const QKeyEvent* e) {
 class TextField final : public QLineEdit {
  public:
   TextField(TGadget* g, QWidget* parent) : QLineEdit(parent), g_(g) {
+    // Qt's default limit of 32767 would cut a long name that the program merely shows.
+    setMaxLength(std::numeric_limits<int>::max());
     setValidator(new OneLine(this));
   }
 
