@@ -29,6 +29,25 @@ Layout ChosenLayout() {
   return IsSteamLayout() ? Layout::Steam : Layout::Alpha;
 }
 
+// The store phase of a commit: every field whole, whatever the layout (the save decides what
+// reaches the file); the item takes the typed name and loses its tooltip.
+void StoreEntry() {
+  TStat& s = *currentRecord;
+  const bool steam = IsSteamLayout();
+  const std::u16string name = GetText(entryFields[F_NAME]);
+  s.name = name;
+  s.usertype = FieldInt(entryFields[F_USERTYPE]);
+  s.kvrn = FieldId(entryFields[F_KVRN], steam);
+  s.score = FieldInt(entryFields[F_SCORE]);
+  s.kills = FieldInt(entryFields[F_KILLS]);
+  s.deaths = FieldInt(entryFields[F_DEATHS]);
+  s.assists = FieldInt(entryFields[F_ASSISTS]);
+  s.mvps = FieldInt(entryFields[F_MVPS]);
+  s.time = FieldInt(entryFields[F_TIME]);
+  ModifyGadgetItem(entrySelector, currentIndex, name, 0, -1, std::u16string(), nullptr);
+  TStat::saved = false;
+}
+
 }  // namespace
 
 bool IsSteamLayout() {
@@ -95,23 +114,27 @@ void CommitEntry() {
       FieldInt(entryFields[F_TIME]) == s.time) {
     return;
   }
-
-  // Store every field whole, whatever the layout; the save decides what reaches the file.
-  s.name = GetText(entryFields[F_NAME]);
-  s.usertype = FieldInt(entryFields[F_USERTYPE]);
-  s.kvrn = FieldId(entryFields[F_KVRN], steam);
-  s.score = FieldInt(entryFields[F_SCORE]);
-  s.kills = FieldInt(entryFields[F_KILLS]);
-  s.deaths = FieldInt(entryFields[F_DEATHS]);
-  s.assists = FieldInt(entryFields[F_ASSISTS]);
-  s.mvps = FieldInt(entryFields[F_MVPS]);
-  s.time = FieldInt(entryFields[F_TIME]);
-  ModifyGadgetItem(entrySelector, currentIndex, name, 0, -1, std::u16string(), nullptr);
-  TStat::saved = false;
+  StoreEntry();
 }
 
 void CommitIfSelected() {
   if (currentRecord) CommitEntry();
+}
+
+void CommitIfEdited() {
+  if (!currentRecord) return;
+  const TStat& s = *currentRecord;
+  const bool steam = IsSteamLayout();
+  // Whole values, exactly as StoreEntry would store them: a record that a save has just
+  // written never differs from the fields it was stored from.
+  if (GetText(entryFields[F_NAME]) == s.name && FieldInt(entryFields[F_USERTYPE]) == s.usertype &&
+      FieldId(entryFields[F_KVRN], steam) == s.kvrn && FieldInt(entryFields[F_SCORE]) == s.score &&
+      FieldInt(entryFields[F_KILLS]) == s.kills && FieldInt(entryFields[F_DEATHS]) == s.deaths &&
+      FieldInt(entryFields[F_ASSISTS]) == s.assists && FieldInt(entryFields[F_MVPS]) == s.mvps &&
+      FieldInt(entryFields[F_TIME]) == s.time) {
+    return;
+  }
+  StoreEntry();
 }
 
 int AddEntry() {

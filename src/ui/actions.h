@@ -13,6 +13,9 @@ int SelectEntry(int32_t index);
 int ClearEntryFields();
 void CommitEntry();
 void CommitIfSelected();
+// At exit: stores the entry fields, as a commit does, only when that would change a value the
+// current record holds.
+void CommitIfEdited();
 int AddEntry();
 int ClearCreateFields();
 void RemoveEntry();

@@ -64,11 +64,13 @@ void RunEventLoop() {
   }
 }
 
-int ExitSequence() {
-  // Typed edits count as unsaved changes: take them into the record before asking.
-  CommitIfSelected();
-  if (TStat::saved) return 0;
-  // Every answer but No saves; the process ends either way.
-  if (Proceed(u"Stats haven't been saved, do you wish to save them?", false) != 0) SaveStats();
-  return 0;
+bool ConfirmExit() {
+  // Typed edits count as unsaved changes, but only those that would change the record.
+  CommitIfEdited();
+  if (TStat::saved) return true;
+  // Every answer but No saves.
+  if (Proceed(u"Stats haven't been saved, do you wish to save them?", false) == 0) return true;
+  SaveStats();
+  // A failed save (its message has been shown) keeps the editor open with nothing lost.
+  return TStat::saved;
 }

@@ -6,5 +6,6 @@
 bool DispatchEvent(const TEvent& event);
 // Waits for events and dispatches them until the main window is closed.
 void RunEventLoop();
-// Offers to save unsaved changes once the loop has ended; gives the process's exit code.
-int ExitSequence();
+// Offers to save unsaved changes once the loop has ended; true when the program ends, false
+// when the exit save failed and the loop has to go on.
+bool ConfirmExit();

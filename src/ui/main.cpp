@@ -11,6 +11,8 @@ int main(int argc, char** argv) {
   TStat::saved = true;
   SetAppTitle(kAppTitle);
   BuildWindows();
-  RunEventLoop();
-  return ExitSequence();
+  do {
+    RunEventLoop();
+  } while (!ConfirmExit());
+  return 0;
 }

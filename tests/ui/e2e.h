@@ -7,23 +7,23 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
-#include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <cstdint>
 #include <deque>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "cases.h"
 #include "platform/gui.h"
 #include "platform/gui_testing.h"
 #include "stats/stat.h"
+#include "support/expect.h"
+#include "support/records.h"
 #include "ui/actions.h"
 #include "ui/loop.h"
 #include "ui/windows.h"
@@ -35,60 +35,12 @@ inline void PrintTo(const QString& s, std::ostream* os) {
 
 namespace e2e {
 
-using Bytes = std::string;
-
-inline void PutLE(Bytes& out, uint64_t value, int size) {
-  for (int i = 0; i < size; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-inline Bytes SteamHeader() {
-  return "userstats steam\r\n";
-}
-inline Bytes AlphaHeader() {
-  return "userstats alpha\r\n";
-}
-
-struct Rec {
-  std::string name;
-  int32_t usertype = 0;
-  int64_t kvrn = 0;
-  int32_t score = 0, kills = 0, deaths = 0, assists = 0, mvps = 0, time = 0;
-};
-
-inline Bytes SteamRec(const Rec& r) {
-  Bytes b = r.name + "\r\n";
-  PutLE(b, static_cast<uint32_t>(r.usertype), 1);
-  PutLE(b, static_cast<uint64_t>(r.kvrn), 8);
-  for (int32_t v : {r.score, r.kills, r.deaths, r.assists, r.mvps, r.time})
-    PutLE(b, static_cast<uint32_t>(v), 4);
-  return b;
-}
-
-inline Bytes AlphaRec(const Rec& r) {
-  Bytes b = r.name + "\r\n";
-  for (int64_t v : {r.kvrn, int64_t{r.score}, int64_t{r.kills}, int64_t{r.deaths}, int64_t{r.time}})
-    PutLE(b, static_cast<uint64_t>(v), 4);
-  return b;
-}
-
-inline Bytes SteamFile(const std::vector<Rec>& recs) {
-  Bytes b = SteamHeader();
-  for (const Rec& r : recs) b += SteamRec(r);
-  return b;
-}
-
-inline Bytes AlphaFile(const std::vector<Rec>& recs) {
-  Bytes b = AlphaHeader();
-  for (const Rec& r : recs) b += AlphaRec(r);
-  return b;
-}
-
 // Three players used by most tests.
-inline std::vector<Rec> Players() {
+inline std::vector<Record> Players() {
   return {
-      {"Ann", 1, 500, 10, 3, 2, 1, 0, 600},
-      {"Bob", 2, 40817263504918273LL, -7, 0, 9, 4, 5, 1200},
-      {"Cid", 0, 77, 0, 0, 0, 0, 0, 0},
+      {u"Ann", 1, 500, 10, 3, 2, 1, 0, 600},
+      {u"Bob", 2, 40817263504918273LL, -7, 0, 9, 4, 5, 1200},
+      {u"Cid", 0, 77, 0, 0, 0, 0, 0, 0},
   };
 }
 
@@ -112,19 +64,20 @@ T* Widget(TGadget* gadget) {
   return w;
 }
 
+// The program's windows, built once per process as the editor builds them, and the program's
+// state around them; every test starts from the state the editor starts in, in a game folder
+// of its own.
 class Editor : public testing::Test {
  protected:
   void SetUp() override {
-    static bool built = false;
-    if (!built) {
+    static const bool built = [] {
       SetAppTitle(kAppTitle);
       BuildWindows();
-      built = true;
-    }
-    ASSERT_TRUE(dir_.isValid());
-    oldDir_ = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(dir_.path()));
-    ASSERT_TRUE(QDir().mkpath("sys/stats"));
+      return true;
+    }();
+    ASSERT_TRUE(built);
+    folder_.emplace();
+    ASSERT_TRUE(folder_->Valid());
     ResetProgram();
     connect_ = QObject::connect(&boxTimer_, &QTimer::timeout, [this] { AnswerBox(); });
     boxTimer_.start(5);
@@ -134,11 +87,12 @@ class Editor : public testing::Test {
     boxTimer_.stop();
     QObject::disconnect(connect_);
     Pump();
-    QDir::setCurrent(oldDir_);
+    ResetProgram();
+    folder_.reset();  // back to the folder the test started in
     EXPECT_TRUE(answers_.empty()) << "answers left over: no box asked for them";
   }
 
-  // The state the program starts in, for windows built once per process.
+  // Everything a test can change, back to how the program starts.
   void ResetProgram() {
     boxes_.clear();
     TEvent ev;
@@ -148,7 +102,14 @@ class Editor : public testing::Test {
     TStat::saved = true;
     currentRecord = nullptr;
     currentIndex = 0;
+
     SetShow(createWindow, false);
+    SetShow(mainWindow, true);
+    const WindowPos mainPos = MainWindowPos(DesktopWidth(), DesktopHeight());
+    const WindowPos createPos = CreateWindowPos(DesktopWidth(), DesktopHeight());
+    GadgetWidget(mainWindow)->move(mainPos.x, mainPos.y);
+    GadgetWidget(createWindow)->move(createPos.x, createPos.y);
+
     SetButtonState(preSteamCheckbox, 0);
     ClearGadgetItems(entrySelector);
     for (int f = 0; f < F_COUNT; ++f) {
@@ -157,7 +118,10 @@ class Editor : public testing::Test {
       SetEnabled(entryFields[f], true);
       SetEnabled(createFields[f], true);
     }
+    for (TGadget* g : {loadButton, preSteamCheckbox, entrySelector}) SetEnabled(g, true);
     for (TGadget* b : {addButton, createButton, saveButton, removeButton}) SetEnabled(b, false);
+    while (PollEvent(ev)) {
+    }
   }
 
   // Dispatches every queued event; false once the main window asked to close.
@@ -215,18 +179,8 @@ class Editor : public testing::Test {
 
   QString Text(TGadget* field) { return Q(GetText(field)); }
 
-  void WriteStats(const Bytes& bytes) {
-    QFile f("sys/stats/userstats.dat");
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_EQ(f.write(bytes.data(), static_cast<qint64>(bytes.size())),
-              static_cast<qint64>(bytes.size()));
-  }
-
-  Bytes ReadStats() {
-    QFile f("sys/stats/userstats.dat");
-    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
-    return f.readAll().toStdString();
-  }
+  void WriteStats(const Bytes& bytes) { ASSERT_TRUE(folder_->WriteStats(bytes)); }
+  Bytes ReadStats() const { return folder_->Stats().value_or("<missing>"); }
 
   // Writes the file and presses "Load Stats"; the load is expected to succeed.
   void Load(const Bytes& bytes) {
@@ -276,8 +230,7 @@ class Editor : public testing::Test {
     }
   }
 
-  QTemporaryDir dir_;
-  QString oldDir_;
+  std::optional<GameFolder> folder_;
   QTimer boxTimer_;
   QMetaObject::Connection connect_;
   std::deque<QMessageBox::StandardButton> answers_;
@@ -286,19 +239,6 @@ class Editor : public testing::Test {
 }  // namespace e2e
 
 namespace e2e {
-
-inline void ExpectRecord(const TStat* s, const Rec& r) {
-  ASSERT_NE(s, nullptr);
-  EXPECT_EQ(ToUtf8(s->name), r.name);
-  EXPECT_EQ(s->usertype, r.usertype);
-  EXPECT_EQ(s->kvrn, r.kvrn);
-  EXPECT_EQ(s->score, r.score);
-  EXPECT_EQ(s->kills, r.kills);
-  EXPECT_EQ(s->deaths, r.deaths);
-  EXPECT_EQ(s->assists, r.assists);
-  EXPECT_EQ(s->mvps, r.mvps);
-  EXPECT_EQ(s->time, r.time);
-}
 
 inline std::vector<QString> Items() {
   std::vector<QString> items;

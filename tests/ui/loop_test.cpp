@@ -1,5 +1,6 @@
 // Closing the windows, the exit question, the loop on the real event queue, and the demo
 // game folder that the run script makes.
+#include <QDir>
 #include <QProcess>
 #include <filesystem>
 
@@ -8,6 +9,8 @@
 using namespace e2e;
 
 namespace {
+
+using cases::PrintTo;
 
 const QString kQuestion = "Stats haven't been saved, do you wish to save them?";
 
@@ -25,99 +28,269 @@ class LoopTest : public Editor {};
 
 TEST_F(CloseTest, SavedStateEndsWithoutAQuestion) {
   CloseMainWindow();
-  EXPECT_EQ(ExitSequence(), 0);
+  EXPECT_TRUE(ConfirmExit());
   EXPECT_TRUE(boxes_.empty());
+}
 
-  // Loaded and chosen, nothing typed: still nothing to ask.
-  ResetProgram();
-  const Bytes file = SteamFile(Players());
+TEST_F(CloseTest, ChoosingAndTogglingAloneEndWithoutAQuestion) {
+  const Bytes file = FileBytes(Players(), Layout::Steam);
   Load(file);
   Choose(1);
   Click(preSteamCheckbox);
   Click(preSteamCheckbox);
   CloseMainWindow();
-  EXPECT_EQ(ExitSequence(), 0);
+  EXPECT_TRUE(ConfirmExit());
   EXPECT_TRUE(boxes_.empty());
   EXPECT_EQ(ReadStats(), file);
 }
 
-TEST_F(CloseTest, TheAnswerDecidesWhetherTheExitSaves) {
-  struct Case {
-    const char* label;
-    QMessageBox::StandardButton answer;
-    bool saves;
-  };
-  for (const Case& c : {Case{"yes", QMessageBox::Yes, true}, Case{"no", QMessageBox::No, false},
-                        Case{"cancel", QMessageBox::Cancel, true}}) {
-    SCOPED_TRACE(c.label);
-    ResetProgram();
-    const Bytes file = SteamFile(Players());
-    Load(file);
-    Choose(0);
-    Type(entryFields[F_KILLS], "8");
-    Choose(1);  // committed: the flag is clear
-    ASSERT_FALSE(TStat::saved);
-    CloseMainWindow();
-    Answer(c.answer);
-    EXPECT_EQ(ExitSequence(), 0);
-    ASSERT_GE(boxes_.size(), 1u);
-    EXPECT_EQ(boxes_[0].text, kQuestion);
-    EXPECT_EQ(boxes_[0].icon, QMessageBox::Information);
-    EXPECT_EQ(boxes_[0].title, Q(kAppTitle));
-    boxes_.erase(boxes_.begin());
-    if (c.saves) {
-      ExpectBox("Stats saved succesfully!", QMessageBox::Information);
-      std::vector<Rec> edited = Players();
-      edited[0].kills = 8;
-      EXPECT_EQ(ReadStats(), SteamFile(edited));
-    } else {
-      EXPECT_TRUE(boxes_.empty());
-      EXPECT_EQ(ReadStats(), file);
-    }
+struct AnswerCase {
+  const char* label;
+  QMessageBox::StandardButton answer;
+  bool saves;
+};
+class ExitAnswer : public CloseTest, public testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(ExitAnswer, DecidesWhetherTheExitSaves) {
+  const AnswerCase& c = GetParam();
+  const Bytes file = FileBytes(Players(), Layout::Steam);
+  Load(file);
+  Choose(0);
+  Type(entryFields[F_KILLS], "8");
+  Choose(1);  // committed: the flag is clear
+  ASSERT_FALSE(TStat::saved);
+  CloseMainWindow();
+  Answer(c.answer);
+  EXPECT_TRUE(ConfirmExit());
+  ASSERT_GE(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, kQuestion);
+  EXPECT_EQ(boxes_[0].icon, QMessageBox::Information);
+  EXPECT_EQ(boxes_[0].title, Q(kAppTitle));
+  boxes_.erase(boxes_.begin());
+  if (c.saves) {
+    ExpectBox("Stats saved succesfully!", QMessageBox::Information);
+    std::vector<Record> edited = Players();
+    edited[0].kills = 8;
+    EXPECT_EQ(ReadStats(), FileBytes(edited, Layout::Steam));
+  } else {
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_EQ(ReadStats(), file);
   }
 }
 
-TEST_F(CloseTest, TypedEditsAndRemovalsAreOfferedForSaving) {
-  struct Case {
-    const char* label;
-    bool remove;
-  };
-  for (const Case& c : {Case{"typed, not committed", false}, Case{"removed", true}}) {
-    SCOPED_TRACE(c.label);
-    ResetProgram();
-    Load(SteamFile(Players()));
-    Choose(2);
-    std::vector<Rec> expected = Players();
-    if (c.remove) {
-      Click(removeButton);
-      expected.pop_back();
-    } else {
-      Type(entryFields[F_SCORE], "3");
-      expected[2].score = 3;
-    }
-    CloseMainWindow();
-    Answer(QMessageBox::Yes);
-    EXPECT_EQ(ExitSequence(), 0);
-    EXPECT_EQ(BoxTexts(), (std::vector<QString>{kQuestion, "Stats saved succesfully!"}));
-    EXPECT_EQ(ReadStats(), SteamFile(expected));
+INSTANTIATE_TEST_SUITE_P(CloseTest, ExitAnswer,
+                         testing::Values(AnswerCase{"yes", QMessageBox::Yes, true},
+                                         AnswerCase{"no", QMessageBox::No, false},
+                                         AnswerCase{"cancel", QMessageBox::Cancel, true}),
+                         cases::ByLabel());
+
+struct OfferedCase {
+  const char* label;
+  bool remove;
+};
+class OfferedForSaving : public CloseTest, public testing::WithParamInterface<OfferedCase> {};
+
+TEST_P(OfferedForSaving, AtExit) {
+  const OfferedCase& c = GetParam();
+  Load(FileBytes(Players(), Layout::Steam));
+  Choose(2);
+  std::vector<Record> expected = Players();
+  if (c.remove) {
+    Click(removeButton);
+    expected.pop_back();
+  } else {
+    Type(entryFields[F_SCORE], "3");
+    expected[2].score = 3;
   }
+  CloseMainWindow();
+  Answer(QMessageBox::Yes);
+  EXPECT_TRUE(ConfirmExit());
+  EXPECT_EQ(BoxTexts(), (std::vector<QString>{kQuestion, "Stats saved succesfully!"}));
+  EXPECT_EQ(ReadStats(), FileBytes(expected, Layout::Steam));
 }
 
-TEST_F(CloseTest, AFailedSaveAtExitStillEnds) {
-  Load(SteamFile(Players()));
+INSTANTIATE_TEST_SUITE_P(CloseTest, OfferedForSaving,
+                         testing::Values(OfferedCase{"typed, not committed", false},
+                                         OfferedCase{"removed", true}),
+                         cases::ByLabel());
+
+// What the exit takes for unsaved: typed text that would change a value the record holds,
+// compared whole, not as the chosen layout writes it.
+struct ExitEditCase {
+  const char* label;
+  Layout file;
+  bool older;                                            // the box is checked before choosing
+  std::vector<std::pair<int, const char*>> typedBefore;  // then "Save Stats"
+  std::vector<std::pair<int, const char*>> typedAfter;   // then the main window is closed
+  bool asks;
+  Record stored;  // Ann after the close
+};
+class ExitEdits : public CloseTest, public testing::WithParamInterface<ExitEditCase> {};
+
+TEST_P(ExitEdits, CountOnlyWhenTheyWouldChangeTheRecord) {
+  const ExitEditCase& c = GetParam();
+  Load(FileBytes(Players(), c.file));
+  if (c.older != (ButtonState(preSteamCheckbox) == 1)) Click(preSteamCheckbox);
+  Choose(0);
+  for (const auto& [field, text] : c.typedBefore) Type(entryFields[field], text);
+  Click(saveButton);
+  ExpectBox("Stats saved succesfully!", QMessageBox::Information);
+  ASSERT_TRUE(TStat::saved);
+  const Bytes saved = ReadStats();
+  for (const auto& [field, text] : c.typedAfter) Type(entryFields[field], text);
+
+  CloseMainWindow();
+  if (c.asks) Answer(QMessageBox::No);
+  EXPECT_TRUE(ConfirmExit());
+  if (c.asks) {
+    EXPECT_EQ(BoxTexts(), std::vector<QString>{kQuestion});
+    // Stored as a commit stores: whole values, the typed name, the tooltip gone.
+    EXPECT_FALSE(TStat::saved);
+    EXPECT_EQ(Q(GadgetItemTip(entrySelector, 0)), "");
+  } else {
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_TRUE(TStat::saved);
+  }
+  ExpectRecord(EntryAt(0), c.stored);
+  EXPECT_EQ(Q(GadgetItemText(entrySelector, 0)), Q(c.stored.name));
+  EXPECT_EQ(ReadStats(), saved);
+}
+
+const Record kAnn{u"Ann", 1, 500, 10, 3, 2, 1, 0, 600};
+
+INSTANTIATE_TEST_SUITE_P(
+    CloseTest, ExitEdits,
+    testing::Values(
+        // The older layout writes none of them, but the record keeps what the newer file gave.
+        ExitEditCase{"older box, user type assists and MVPs kept from a newer file",
+                     Layout::Steam,
+                     true,
+                     {},
+                     {},
+                     false,
+                     kAnn},
+        ExitEditCase{"newer, user type 300 saved",
+                     Layout::Steam,
+                     false,
+                     {{F_USERTYPE, "300"}},
+                     {},
+                     false,
+                     {u"Ann", 300, 500, 10, 3, 2, 1, 0, 600}},
+        ExitEditCase{"older file saved",
+                     Layout::Alpha,
+                     true,
+                     {},
+                     {},
+                     false,
+                     {u"Ann", 0, 500, 10, 3, 2, 0, 0, 600}},
+        ExitEditCase{"newer, same value typed differently",
+                     Layout::Steam,
+                     false,
+                     {},
+                     {{F_SCORE, "010"}, {F_KVRN, "0500"}},
+                     false,
+                     kAnn},
+        ExitEditCase{"older, id typed with the same low 32 bits",
+                     Layout::Alpha,
+                     true,
+                     {},
+                     {{F_KVRN, "4294967796"}},
+                     false,
+                     {u"Ann", 0, 500, 10, 3, 2, 0, 0, 600}},
+        ExitEditCase{"newer, score typed after the save",
+                     Layout::Steam,
+                     false,
+                     {},
+                     {{F_SCORE, "11"}},
+                     true,
+                     {u"Ann", 1, 500, 11, 3, 2, 1, 0, 600}},
+        ExitEditCase{"newer, user type typed that only differs above the byte",
+                     Layout::Steam,
+                     false,
+                     {},
+                     {{F_USERTYPE, "257"}},
+                     true,
+                     {u"Ann", 257, 500, 10, 3, 2, 1, 0, 600}},
+        ExitEditCase{"older box, score typed after the save",
+                     Layout::Steam,
+                     true,
+                     {},
+                     {{F_SCORE, "12"}},
+                     true,
+                     {u"Ann", 1, 500, 12, 3, 2, 1, 0, 600}},
+        ExitEditCase{"older file, assists typed after the save",
+                     Layout::Alpha,
+                     true,
+                     {},
+                     {{F_ASSISTS, "7"}},
+                     true,
+                     {u"Ann", 0, 500, 10, 3, 2, 7, 0, 600}},
+        ExitEditCase{"older file, name typed after the save",
+                     Layout::Alpha,
+                     true,
+                     {},
+                     {{F_NAME, "Ann B"}},
+                     true,
+                     {u"Ann B", 0, 500, 10, 3, 2, 0, 0, 600}}),
+    cases::ByLabel());
+
+TEST_F(CloseTest, AFailedSaveAtExitKeepsTheEditorOpen) {
+  Load(FileBytes(Players(), Layout::Steam));
   Choose(0);
   Type(entryFields[F_SCORE], "1");
   ASSERT_TRUE(QDir("sys/stats").removeRecursively());
   CloseMainWindow();
   Answer(QMessageBox::Yes);
-  EXPECT_EQ(ExitSequence(), 0);
+  EXPECT_FALSE(ConfirmExit());
   EXPECT_EQ(BoxTexts(),
             (std::vector<QString>{kQuestion, "Failed to save stats, cannot write in file"}));
+  boxes_.clear();
+  EXPECT_FALSE(QDir("sys").exists("stats"));
+
+  // Everything as it was: the window, the list, the choice, the edit, the flag.
+  EXPECT_TRUE(IsShown(mainWindow));
+  EXPECT_EQ(Items(), Strings({"Ann", "Bob", "Cid"}));
+  EXPECT_EQ(currentRecord, EntryAt(0));
+  EXPECT_EQ(SelectedGadgetItem(entrySelector), 0);
+  EXPECT_EQ(Text(entryFields[F_SCORE]), "1");
+  EXPECT_EQ(EntryAt(0)->score, 1);
+  EXPECT_FALSE(TStat::saved);
+  EXPECT_TRUE(Pump());  // the loop goes on
+
+  // Closed again and answered No, it ends without writing.
+  CloseMainWindow();
+  Answer(QMessageBox::No);
+  EXPECT_TRUE(ConfirmExit());
+  EXPECT_EQ(BoxTexts(), std::vector<QString>{kQuestion});
   EXPECT_FALSE(QDir("sys").exists("stats"));
 }
 
+TEST_F(CloseTest, AfterAFailedExitSaveTheOperatorCanFreeSpaceAndSave) {
+  Load(FileBytes(Players(), Layout::Steam));
+  Choose(0);
+  Type(entryFields[F_SCORE], "1");
+  ASSERT_TRUE(QDir("sys/stats").removeRecursively());
+  // Two close requests queued: the loop ends at the first, and after the failed exit save
+  // it goes on and takes up the second.
+  GadgetWidget(mainWindow)->close();
+  GadgetWidget(mainWindow)->close();
+  Answer(QMessageBox::Cancel);  // every answer but No saves
+  RunEventLoop();
+  EXPECT_FALSE(ConfirmExit());
+  ASSERT_TRUE(QDir().mkpath("sys/stats"));
+  Answer(QMessageBox::Yes);
+  RunEventLoop();
+  EXPECT_TRUE(ConfirmExit());
+  EXPECT_EQ(BoxTexts(),
+            (std::vector<QString>{kQuestion, "Failed to save stats, cannot write in file",
+                                  kQuestion, "Stats saved succesfully!"}));
+  std::vector<Record> edited = Players();
+  edited[0].score = 1;
+  EXPECT_EQ(ReadStats(), FileBytes(edited, Layout::Steam));
+}
+
 TEST_F(CloseTest, ClosingCreateEntryHidesAndEmptiesIt) {
-  Load(SteamFile(Players()));
+  Load(FileBytes(Players(), Layout::Steam));
   Click(createButton);
   Type(createFields[F_NAME], "Gus");
   Type(createFields[F_KVRN], "900");
@@ -137,7 +310,7 @@ TEST_F(CloseTest, ClosingCreateEntryHidesAndEmptiesIt) {
 }
 
 TEST_F(LoopTest, EventsNobodyHandlesAreIgnored) {
-  Load(SteamFile(Players()));
+  Load(FileBytes(Players(), Layout::Steam));
   int other = 0;
   for (const TEvent& ev :
        {TEvent{EVENT_GADGETACTION, entryFields[F_NAME], 1}, TEvent{EVENT_GADGETACTION, nullptr, 0},
@@ -151,13 +324,13 @@ TEST_F(LoopTest, EventsNobodyHandlesAreIgnored) {
 }
 
 TEST_F(LoopTest, TheLoopWaitsForTheOperatorUntilTheMainWindowCloses) {
-  WriteStats(SteamFile(Players()));
+  WriteStats(FileBytes(Players(), Layout::Steam));
   // The operator's clicks arrive while the loop is blocked in its wait.
   QTimer::singleShot(0, [] { QTest::mouseClick(GadgetWidget(loadButton), Qt::LeftButton); });
   QTimer::singleShot(20, [] { GadgetWidget(mainWindow)->close(); });
   RunEventLoop();
   EXPECT_EQ(Items(), Strings({"Ann", "Bob", "Cid"}));
-  EXPECT_EQ(ExitSequence(), 0);
+  EXPECT_TRUE(ConfirmExit());
   EXPECT_TRUE(boxes_.empty());
 }
 

@@ -11,9 +11,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 #include <ostream>
+#include <string>
 #include <vector>
 
+#include "e2e.h"
 #include "platform/gui_testing.h"
 
 inline void PrintTo(const QRect& r, std::ostream* os) {
@@ -21,6 +24,8 @@ inline void PrintTo(const QRect& r, std::ostream* os) {
 }
 
 namespace {
+
+using cases::PrintTo;
 
 const std::u16string kTitle = u"Velmara by Quenwick v2";
 
@@ -76,81 +81,106 @@ void Activate(TGadget* window) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(w));
 }
 
-class Windows : public testing::Test {
- protected:
-  void SetUp() override {
-    SetAppTitle(kTitle);
-    BuildWindows();
-  }
-  // The platform keeps every gadget; hide this test's windows so the next test's are alone.
-  void TearDown() override {
-    SetShow(createWindow, false);
-    SetShow(mainWindow, false);
-  }
-};
+// The program's windows as the editor builds them, reset around every test.
+class Windows : public e2e::Editor {};
 
-TEST(WindowPosition, CentresOnTheDesktopRoundingHalvesDown) {
-  struct Case {
-    int dw, dh;
-    WindowPos main, create;
-  };
-  const Case cases[] = {
-      {1920, 1080, {810, 340}, {835, 365}},
-      {1365, 767, {532, 183}, {557, 208}},
-      {800, 600, {250, 100}, {275, 125}},
-      {1, 1, {-150, -200}, {-125, -175}},  // never clamped to the screen
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(MainWindowPos(c.dw, c.dh), c.main) << c.dw << "x" << c.dh;
-    EXPECT_EQ(CreateWindowPos(c.dw, c.dh), c.create) << c.dw << "x" << c.dh;
+struct PositionCase {
+  const char* label;
+  int dw, dh;
+  WindowPos main, create;
+};
+class WindowPosition : public testing::TestWithParam<PositionCase> {};
+
+TEST_P(WindowPosition, CentresOnTheDesktopRoundingHalvesDown) {
+  const PositionCase& c = GetParam();
+  EXPECT_EQ(MainWindowPos(c.dw, c.dh), c.main);
+  EXPECT_EQ(CreateWindowPos(c.dw, c.dh), c.create);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktops, WindowPosition,
+    testing::Values(PositionCase{"1920x1080", 1920, 1080, {810, 340}, {835, 365}},
+                    PositionCase{"1365x767", 1365, 767, {532, 183}, {557, 208}},
+                    PositionCase{"800x600", 800, 600, {250, 100}, {275, 125}},
+                    // never clamped to the screen
+                    PositionCase{"1x1", 1, 1, {-150, -200}, {-125, -175}}),
+    cases::ByLabel());
+
+// One gadget as the window construction places it; the widget is looked up once the
+// windows stand.
+struct GadgetCase {
+  std::string label;
+  std::function<QWidget*()> widget;
+  const char* cls;
+  QString caption;
+  bool inCreateWindow;
+  QRect rect;
+  bool enabled;
+};
+class EveryGadget : public Windows, public testing::WithParamInterface<GadgetCase> {};
+
+TEST_P(EveryGadget, HasItsKindCaptionPlaceSizeAndState) {
+  const GadgetCase& r = GetParam();
+  QWidget* w = r.widget();
+  QWidget* window = W(r.inCreateWindow ? createWindow : mainWindow);
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->inherits(r.cls)) << w->metaObject()->className();
+  EXPECT_EQ(Caption(w), r.caption);
+  EXPECT_EQ(w->window(), window);
+  EXPECT_EQ(ClientRect(w), r.rect);
+  EXPECT_TRUE(window->rect().contains(r.rect)) << "cut off by the window's frame";
+  EXPECT_EQ(w->isEnabled(), r.enabled);
+  EXPECT_TRUE(w->isVisibleTo(window));
+  if (auto* push = qobject_cast<QPushButton*>(w)) {
+    EXPECT_FALSE(push->isDefault());
+    EXPECT_FALSE(push->autoDefault()) << "Enter in a field would press it";
+  }
+  if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+    EXPECT_EQ(edit->echoMode(), QLineEdit::Normal);
   }
 }
 
-TEST_F(Windows, EveryGadgetHasItsKindCaptionPlaceSizeAndState) {
-  QWidget* mainW = W(mainWindow);
-  QWidget* createW = W(createWindow);
-  struct Row {
-    std::string what;
-    QWidget* w;
-    const char* cls;
-    QString caption;
-    QWidget* window;
-    QRect rect;
-    bool enabled;
-  };
-  std::vector<Row> rows = {
-      {"Load Stats", W(loadButton), "QPushButton", "Load Stats", mainW, {10, 5, 100, 25}, true},
-      {"Save Stats", W(saveButton), "QPushButton", "Save Stats", mainW, {10, 35, 100, 25}, false},
+std::function<QWidget*()> Of(TGadget** gadget) {
+  return [gadget] { return W(*gadget); };
+}
+std::function<QWidget*()> LabelOf(bool inCreateWindow, const char* text) {
+  return [=] { return FindLabel(W(inCreateWindow ? createWindow : mainWindow), text); };
+}
+
+std::vector<GadgetCase> GadgetCases() {
+  std::vector<GadgetCase> rows = {
+      {"Load Stats", Of(&loadButton), "QPushButton", "Load Stats", false, {10, 5, 100, 25}, true},
+      {"Save Stats", Of(&saveButton), "QPushButton", "Save Stats", false, {10, 35, 100, 25}, false},
       {"Create Entry",
-       W(createButton),
+       Of(&createButton),
        "QPushButton",
        "Create Entry",
-       mainW,
+       false,
        {120, 5, 100, 25},
        false},
       {"Remove Entry",
-       W(removeButton),
+       Of(&removeButton),
        "QPushButton",
        "Remove Entry",
-       mainW,
+       false,
        {120, 35, 100, 25},
        false},
       {"check box",
-       W(preSteamCheckbox),
+       Of(&preSteamCheckbox),
        "QCheckBox",
        "pre-Steam version",
-       mainW,
+       false,
        {10, 65, 150, 15},
        true},
       {"selector label",
-       FindLabel(mainW, "Select entry:"),
+       LabelOf(false, "Select entry:"),
        "QLabel",
        "Select entry:",
-       mainW,
+       false,
        {10, 90, 100, 20},
        true},
-      {"entry selector", W(entrySelector), "QComboBox", "", mainW, {10, 110, 205, 25}, true},
-      {"Add Entry", W(addButton), "QPushButton", "Add Entry", createW, {10, 420, 100, 25}, false},
+      {"entry selector", Of(&entrySelector), "QComboBox", "", false, {10, 110, 205, 25}, true},
+      {"Add Entry", Of(&addButton), "QPushButton", "Add Entry", true, {10, 420, 100, 25}, false},
   };
 
   struct FieldRow {
@@ -175,56 +205,42 @@ TEST_F(Windows, EveryGadgetHasItsKindCaptionPlaceSizeAndState) {
     const int labelW = k == F_KVRN ? 150 : 100;
     const std::string n = std::to_string(k);
     rows.push_back({"main label " + n,
-                    FindLabel(mainW, f.mainLabel),
+                    LabelOf(false, f.mainLabel),
                     "QLabel",
                     f.mainLabel,
-                    mainW,
+                    false,
                     {10, f.mainLabelY, labelW, 20},
                     true});
     rows.push_back({"create label " + n,
-                    FindLabel(createW, f.createLabel),
+                    LabelOf(true, f.createLabel),
                     "QLabel",
                     f.createLabel,
-                    createW,
+                    true,
                     {10, f.createLabelY, labelW, 20},
                     true});
     rows.push_back({"entry field " + n,
-                    W(entryFields[k]),
+                    [k] { return W(entryFields[k]); },
                     "QLineEdit",
                     "",
-                    mainW,
+                    false,
                     {10, f.entryY, f.entryW, 25},
                     true});
     rows.push_back({"create field " + n,
-                    W(createFields[k]),
+                    [k] { return W(createFields[k]); },
                     "QLineEdit",
                     "",
-                    createW,
+                    true,
                     {10, f.createY, f.createW, 25},
                     true});
   }
+  return rows;
+}
 
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.what);
-    ASSERT_NE(r.w, nullptr);
-    EXPECT_TRUE(r.w->inherits(r.cls)) << r.w->metaObject()->className();
-    EXPECT_EQ(Caption(r.w), r.caption);
-    EXPECT_EQ(r.w->window(), r.window);
-    EXPECT_EQ(ClientRect(r.w), r.rect);
-    EXPECT_TRUE(r.window->rect().contains(r.rect)) << "cut off by the window's frame";
-    EXPECT_EQ(r.w->isEnabled(), r.enabled);
-    EXPECT_TRUE(r.w->isVisibleTo(r.window));
-    if (auto* push = qobject_cast<QPushButton*>(r.w)) {
-      EXPECT_FALSE(push->isDefault());
-      EXPECT_FALSE(push->autoDefault()) << "Enter in a field would press it";
-    }
-    if (auto* edit = qobject_cast<QLineEdit*>(r.w)) {
-      EXPECT_EQ(edit->echoMode(), QLineEdit::Normal);
-    }
-  }
-  // No other labels than those of the tables.
-  EXPECT_EQ(Labels(mainW).size(), 10);
-  EXPECT_EQ(Labels(createW).size(), 9);
+INSTANTIATE_TEST_SUITE_P(Windows, EveryGadget, testing::ValuesIn(GadgetCases()), cases::ByLabel());
+
+TEST_F(Windows, HoldNoOtherLabelsThanThoseListed) {
+  EXPECT_EQ(Labels(W(mainWindow)).size(), 10);
+  EXPECT_EQ(Labels(W(createWindow)).size(), 9);
 }
 
 TEST_F(Windows, StartInTheirInitialState) {
@@ -282,7 +298,7 @@ TEST_F(Windows, FramesStandWhereTheDesktopSizePutsThem) {
 
 // The keys a numeric field refuses, tried on "123" typed in with "12" selected.
 struct DeadKey {
-  const char* what;
+  const char* label;
   Qt::Key key;
   Qt::KeyboardModifiers mods;
 };
@@ -306,53 +322,68 @@ const DeadKey kDeadKeys[] = {
     {"minus", Qt::Key_Minus, Qt::NoModifier},
 };
 
-std::vector<TGadget*> NumericFields() {
-  std::vector<TGadget*> out;
-  for (int k = F_USERTYPE; k < F_COUNT; ++k) out.push_back(entryFields[k]);
-  for (int k = F_USERTYPE; k < F_COUNT; ++k) out.push_back(createFields[k]);
+struct NumericFieldCase {
+  std::string label;
+  bool inCreateWindow;
+  int field;
+};
+
+std::vector<NumericFieldCase> NumericFieldCases() {
+  const char* names[F_COUNT] = {"name",   "user type", "kvrn", "score",      "kills",
+                                "deaths", "assists",   "mvps", "server time"};
+  std::vector<NumericFieldCase> out;
+  for (bool create : {false, true}) {
+    for (int k = F_USERTYPE; k < F_COUNT; ++k)
+      out.push_back({std::string(create ? "create " : "entry ") + names[k], create, k});
+  }
   return out;
 }
 
-TEST_F(Windows, NumericFieldsTakeDigitsAndBackspaceOnly) {
+class NumericField : public Windows, public testing::WithParamInterface<NumericFieldCase> {};
+
+TEST_P(NumericField, TakesDigitsAndBackspaceOnly) {
+  const NumericFieldCase& c = GetParam();
   SetShow(createWindow, true);
-  for (TGadget* field : NumericFields()) {
+  TGadget* field = (c.inCreateWindow ? createFields : entryFields)[c.field];
+  QLineEdit* edit = Edit(field);
+  edit->setFocus();
+  QTest::keyClicks(edit, "12a3");
+  EXPECT_EQ(edit->text(), "123");
+  QTest::keyClicks(edit, "+-. x,");
+  EXPECT_EQ(edit->text(), "123");
+  QTest::keyClick(edit, Qt::Key_Backspace);
+  EXPECT_EQ(edit->text(), "12");
+  edit->selectAll();
+  QTest::keyClick(edit, Qt::Key_Backspace);
+  EXPECT_EQ(edit->text(), "");
+  QTest::keyClicks(edit, "4501");
+  EXPECT_EQ(GetText(field), u"4501");
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, NumericField, testing::ValuesIn(NumericFieldCases()),
+                         cases::ByLabel());
+
+class DeadKeys : public Windows, public testing::WithParamInterface<DeadKey> {};
+
+TEST_P(DeadKeys, DoNothingInANumericField) {
+  const DeadKey& dead = GetParam();
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  SetShow(createWindow, true);
+  for (TGadget* field : {entryFields[F_SCORE], createFields[F_KVRN]}) {
     QLineEdit* edit = Edit(field);
-    SCOPED_TRACE(edit->window()->windowTitle().toStdString() + " field at y " +
-                 std::to_string(edit->y()));
-    edit->setFocus();
-    QTest::keyClicks(edit, "12a3");
+    SetText(field, u"");
+    QTest::keyClicks(edit, "123");  // typed, so Ctrl+Z would have something to undo
+    edit->setSelection(0, 2);
+    clipboard->setText("77");
+    QTest::keyClick(edit, dead.key, dead.mods);
     EXPECT_EQ(edit->text(), "123");
-    QTest::keyClicks(edit, "+-. x,");
-    EXPECT_EQ(edit->text(), "123");
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    EXPECT_EQ(edit->text(), "12");
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    EXPECT_EQ(edit->text(), "");
-    QTest::keyClicks(edit, "4501");
-    EXPECT_EQ(GetText(field), u"4501");
+    EXPECT_EQ(edit->selectedText(), "12");
+    EXPECT_EQ(edit->cursorPosition(), 2);
+    EXPECT_EQ(clipboard->text(), "77");
   }
 }
 
-TEST_F(Windows, NumericFieldsIgnoreEditingKeysAndShortcuts) {
-  QClipboard* clipboard = QGuiApplication::clipboard();
-  for (TGadget* field : {entryFields[F_SCORE], createFields[F_KVRN]}) {
-    QLineEdit* edit = Edit(field);
-    SetShow(createWindow, true);
-    for (const DeadKey& dead : kDeadKeys) {
-      SCOPED_TRACE(dead.what);
-      SetText(field, u"");
-      QTest::keyClicks(edit, "123");  // typed, so Ctrl+Z would have something to undo
-      edit->setSelection(0, 2);
-      clipboard->setText("77");
-      QTest::keyClick(edit, dead.key, dead.mods);
-      EXPECT_EQ(edit->text(), "123");
-      EXPECT_EQ(edit->selectedText(), "12");
-      EXPECT_EQ(edit->cursorPosition(), 2);
-      EXPECT_EQ(clipboard->text(), "77");
-    }
-  }
-}
+INSTANTIATE_TEST_SUITE_P(Windows, DeadKeys, testing::ValuesIn(kDeadKeys), cases::ByLabel());
 
 TEST_F(Windows, PasteFromTheMenuAndProgramTextAreNotFiltered) {
   QClipboard* clipboard = QGuiApplication::clipboard();
