@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QProcess>
 #include <filesystem>
+#include <functional>
 
 #include "e2e.h"
 
@@ -309,19 +310,45 @@ TEST_F(CloseTest, ClosingCreateEntryHidesAndEmptiesIt) {
   EXPECT_EQ(Q(GetText(createFields[F_NAME])), "");
 }
 
-TEST_F(LoopTest, EventsNobodyHandlesAreIgnored) {
+struct IgnoredCase {
+  const char* label;
+  std::function<TEvent()> event;  // made once the windows stand
+};
+class IgnoredEvent : public LoopTest, public testing::WithParamInterface<IgnoredCase> {};
+
+TEST_P(IgnoredEvent, ChangesNothing) {
   Load(FileBytes(Players(), Layout::Steam));
-  int other = 0;
-  for (const TEvent& ev :
-       {TEvent{EVENT_GADGETACTION, entryFields[F_NAME], 1}, TEvent{EVENT_GADGETACTION, nullptr, 0},
-        TEvent{EVENT_WINDOWCLOSE, loadButton, 0}, TEvent{EVENT_KEYCHAR, mainWindow, 'a'},
-        TEvent{0x1234, reinterpret_cast<TGadget*>(&other), 0}}) {
-    EXPECT_TRUE(DispatchEvent(ev));
-  }
+  EXPECT_TRUE(DispatchEvent(GetParam().event()));
   EXPECT_EQ(TStat::list->size(), 3u);
   EXPECT_EQ(currentRecord, nullptr);
   EXPECT_TRUE(boxes_.empty());
 }
+
+int stranger = 0;
+
+INSTANTIATE_TEST_SUITE_P(
+    LoopTest, IgnoredEvent,
+    testing::Values(IgnoredCase{"action of a text field",
+                                [] {
+                                  return TEvent{EVENT_GADGETACTION, entryFields[F_NAME], 1};
+                                }},
+                    IgnoredCase{"action without a source",
+                                [] {
+                                  return TEvent{EVENT_GADGETACTION, nullptr, 0};
+                                }},
+                    IgnoredCase{"close of a button",
+                                [] {
+                                  return TEvent{EVENT_WINDOWCLOSE, loadButton, 0};
+                                }},
+                    IgnoredCase{"key of the main window",
+                                [] {
+                                  return TEvent{EVENT_KEYCHAR, mainWindow, 'a'};
+                                }},
+                    IgnoredCase{"unknown kind and source",
+                                [] {
+                                  return TEvent{0x1234, reinterpret_cast<TGadget*>(&stranger), 0};
+                                }}),
+    cases::ByLabel());
 
 TEST_F(LoopTest, TheLoopWaitsForTheOperatorUntilTheMainWindowCloses) {
   WriteStats(FileBytes(Players(), Layout::Steam));
