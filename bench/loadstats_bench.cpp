@@ -1,17 +1,26 @@
 // "Load Stats" end to end (read, selector refilled) beside reading the file alone, on one
-// file of 100,000 players, on the offscreen platform.
+// file of 100,000 players, on the offscreen platform: on a warm heap (repeated in this
+// process) and as the first load of a fresh process (a child forked per measurement, before
+// this process has loaded anything), with the heap the first load keeps and the most it holds
+// meanwhile. Ratios come from pairs, Load Stats then the read, and the median is printed.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/gui.h"
 #include "stats/stat.h"
@@ -19,9 +28,78 @@
 #include "ui/actions.h"
 #include "ui/windows.h"
 
+// Heap accounting: every allocation of the process (Qt's included) goes through these and on
+// to the C library's own allocator. Counting is off until a measurement turns it on.
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* block, size_t size);
+void* __libc_memalign(size_t alignment, size_t size);
+void __libc_free(void* block);
+}
+
+namespace {
+
+std::atomic<bool> g_counting{false};
+std::atomic<long> g_heap{0};  // bytes held since counting began; frees of older blocks lower it
+std::atomic<long> g_peak{0};
+
+void Took(void* block) {
+  if (!block || !g_counting.load(std::memory_order_relaxed)) return;
+  const long now = g_heap += static_cast<long>(malloc_usable_size(block));
+  long peak = g_peak.load(std::memory_order_relaxed);
+  while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
+  }
+}
+
+void Gave(void* block) {
+  if (block && g_counting.load(std::memory_order_relaxed))
+    g_heap -= static_cast<long>(malloc_usable_size(block));
+}
+
+}  // namespace
+
+extern "C" {
+void* malloc(size_t size) noexcept {
+  void* block = __libc_malloc(size);
+  Took(block);
+  return block;
+}
+void* calloc(size_t count, size_t size) noexcept {
+  void* block = __libc_calloc(count, size);
+  Took(block);
+  return block;
+}
+void* realloc(void* block, size_t size) noexcept {
+  Gave(block);
+  void* moved = __libc_realloc(block, size);
+  Took(moved ? moved : (size ? block : nullptr));
+  return moved;
+}
+void free(void* block) noexcept {
+  Gave(block);
+  __libc_free(block);
+}
+void* memalign(size_t alignment, size_t size) noexcept {
+  void* block = __libc_memalign(alignment, size);
+  Took(block);
+  return block;
+}
+void* aligned_alloc(size_t alignment, size_t size) noexcept {
+  return memalign(alignment, size);
+}
+int posix_memalign(void** out, size_t alignment, size_t size) noexcept {
+  void* block = memalign(alignment, size);
+  if (!block) return ENOMEM;
+  *out = block;
+  return 0;
+}
+}
+
 namespace {
 
 constexpr int kRecords = 100000;
+constexpr int kFreshPairs = 9;
 
 void PutLE(std::string& out, uint64_t value, int size) {
   for (int i = 0; i < size; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
@@ -40,6 +118,16 @@ bool WriteStatsFile100k() {
                                              static_cast<qint64>(bytes.size());
 }
 
+bool ReadOnce() {
+  Layout layout = Layout::Steam;
+  return ReadStatsFile(layout) && TStat::list && TStat::list->size() == kRecords;
+}
+
+bool LoadOnce() {
+  LoadStats();
+  return CountGadgetItems(entrySelector) == kRecords;
+}
+
 void BM_ReadStatsFile(benchmark::State& state) {
   for (auto _ : state) {
     Layout layout = Layout::Steam;
@@ -53,24 +141,100 @@ void BM_LoadStats(benchmark::State& state) {
   if (CountGadgetItems(entrySelector) != kRecords) state.SkipWithError("selector not filled");
 }
 
-BENCHMARK(BM_ReadStatsFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
-BENCHMARK(BM_LoadStats)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+// Warm pairs, Load Stats then the plain read, one after the other in this process.
+constexpr int kWarmPairs = 5;
 
-// Keeps the fastest repetition of each benchmark for the ratio printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
+void RegisterWarmPairs() {
+  for (int i = 0; i < kWarmPairs; ++i) {
+    benchmark::RegisterBenchmark("BM_LoadStats", BM_LoadStats)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("BM_ReadStatsFile", BM_ReadStatsFile)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  }
+}
+
+// Keeps the time of every run, in the order run, for the paired ratios after the table.
+class PairReporter : public benchmark::ConsoleReporter {
  public:
-  RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
-  std::map<std::string, double> best;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      const std::string name = run.run_name.function_name;
-      const double t = run.GetAdjustedRealTime();
-      best[name] = best.count(name) ? std::min(best[name], t) : t;
+  PairReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
+  std::vector<std::pair<std::string, double>> runs;
+  void ReportRuns(const std::vector<Run>& reported) override {
+    ConsoleReporter::ReportRuns(reported);
+    for (const Run& run : reported) {
+      if (run.run_type != Run::RT_Iteration) continue;
+      runs.emplace_back(run.run_name.function_name,
+                        run.error_occurred ? -1.0 : run.GetAdjustedRealTime());
     }
   }
 };
+
+// One first call in a fresh process.
+struct FirstCall {
+  bool ok = false;
+  double seconds = 0;
+  long keptBytes = 0;  // heap held afterwards beyond what was held before
+  long peakBytes = 0;  // the most held meanwhile beyond it
+};
+
+// Runs the call in a child forked from this process, which has loaded nothing yet, so the
+// child's heap holds no blocks freed by an earlier load.
+FirstCall InFreshProcess(bool (*call)()) {
+  FirstCall result;
+  int fds[2];
+  if (pipe(fds) != 0) return result;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    FirstCall r;
+    g_heap = 0;
+    g_peak = 0;
+    g_counting = true;
+    const auto start = std::chrono::steady_clock::now();
+    r.ok = call();
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    g_counting = false;
+    r.keptBytes = g_heap;
+    r.peakBytes = g_peak;
+    const bool written = write(fds[1], &r, sizeof r) == static_cast<ssize_t>(sizeof r);
+    _exit(written ? 0 : 1);
+  }
+  close(fds[1]);
+  if (pid > 0) {
+    if (read(fds[0], &result, sizeof result) != static_cast<ssize_t>(sizeof result)) result = {};
+    waitpid(pid, nullptr, 0);
+  }
+  close(fds[0]);
+  return result;
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return -1;
+  std::sort(values.begin(), values.end());
+  const size_t mid = values.size() / 2;
+  return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+struct FreshFigures {
+  double ratio = -1;
+  double bytesPerItem = -1;
+  double peakBytesPerItem = -1;
+};
+
+// Pairs of first calls, Load Stats then the plain read, each pair giving one ratio.
+FreshFigures MeasureFirstCalls() {
+  std::vector<double> ratios, kept, peak;
+  for (int i = 0; i < kFreshPairs; ++i) {
+    const FirstCall load = InFreshProcess(LoadOnce);
+    const FirstCall read = InFreshProcess(ReadOnce);
+    if (!load.ok || !read.ok || read.seconds <= 0) continue;
+    ratios.push_back(load.seconds / read.seconds);
+    kept.push_back(static_cast<double>(load.keptBytes) / kRecords);
+    peak.push_back(static_cast<double>(load.peakBytes) / kRecords);
+  }
+  return {Median(ratios), Median(kept), Median(peak)};
+}
 
 }  // namespace
 
@@ -90,13 +254,25 @@ int main(int argc, char** argv) {
   SetAppTitle(kAppTitle);
   BuildWindows();
 
-  RatioReporter reporter;
+  // Before anything here loads: the children must start from an untouched heap.
+  std::fflush(nullptr);
+  const FreshFigures fresh = MeasureFirstCalls();
+
+  RegisterWarmPairs();
+  PairReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  if (reporter.best.count("BM_LoadStats") && reporter.best.count("BM_ReadStatsFile")) {
-    std::printf("loadstats_vs_read %.2f\n",
-                reporter.best["BM_LoadStats"] / reporter.best["BM_ReadStatsFile"]);
+  std::vector<double> warm;
+  for (size_t i = 0; i + 1 < reporter.runs.size(); i += 2) {
+    const auto& [loadName, load] = reporter.runs[i];
+    const auto& [readName, read] = reporter.runs[i + 1];
+    if (loadName == "BM_LoadStats" && readName == "BM_ReadStatsFile" && load > 0 && read > 0)
+      warm.push_back(load / read);
   }
+  std::printf("loadstats_vs_read %.2f\n", Median(warm));
+  std::printf("loadstats_first_vs_read %.2f\n", fresh.ratio);
+  std::printf("bytes_per_item %.0f\n", fresh.bytesPerItem);
+  std::printf("peak_bytes_per_item %.0f\n", fresh.peakBytesPerItem);
   QDir::setCurrent(QDir::tempPath());
   return 0;
 }
