@@ -148,6 +148,8 @@ class Editor : public testing::Test {
     TStat::saved = true;
     currentRecord = nullptr;
     currentIndex = 0;
+    // Other suites in the binary rebuild and hide the windows; the program starts shown.
+    SetShow(mainWindow, true);
     SetShow(createWindow, false);
     SetButtonState(preSteamCheckbox, 0);
     ClearGadgetItems(entrySelector);
