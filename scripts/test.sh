@@ -2,12 +2,12 @@
 # Installs what is needed, then builds and runs every test: the style check, a 60-second
 # fuzz run, the plain build (its tests through CTest, then each test binary whole in a
 # shuffled order) and the AddressSanitizer + UndefinedBehaviorSanitizer build.
-# TEST_SEED=N repeats a shuffled order that failed.
+# TEST_SEED=N repeats a shuffled order that failed; JOBS=N limits the parallel jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 export QT_QPA_PLATFORM=offscreen
 export CTEST_OUTPUT_ON_FAILURE=1
 
