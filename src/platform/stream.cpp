@@ -22,10 +22,10 @@ struct NoFaults {
   static constexpr int64_t readCutAt = -1;
   static constexpr int failWrite = 0;
   static constexpr bool failFlush = false;
-  static constexpr bool failSync = false;
-  static constexpr bool failChown = false;
+  [[maybe_unused]] static constexpr bool failSync = false;
+  [[maybe_unused]] static constexpr bool failChown = false;
   static constexpr bool failCommit = false;
-  static constexpr bool failFolderSync = false;
+  [[maybe_unused]] static constexpr bool failFolderSync = false;
   static constexpr size_t bufferSize = 0;
 };
 constexpr NoFaults streamFaults;
