@@ -11,7 +11,7 @@ packages=(
   qt6-base-dev
   # A font for the GUI tests on Qt's offscreen platform.
   fonts-dejavu-core
-  # Tests and benchmarks; GoogleTest with its matchers (gmock).
+  # Tests and benchmarks.
   libgtest-dev libbenchmark-dev
 )
 
