@@ -1,7 +1,7 @@
 // The entry selector at 100,000 and 1,000,000 items with tooltips: filling the combo box
-// gadget and opening its drop-down, each beside the same work done the default Qt way.
-// After the table it prints the gadget-to-default time ratios and the gadget's memory per
-// item, all measured in this run.
+// gadget and opening its drop-down, each paired with the same work done the default Qt way
+// (A, B, A, B in one run). After the table it prints the median of the per-pair ratios of
+// gadget to default time, and the gadget's memory per item.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -9,6 +9,8 @@
 #include <QComboBox>
 #include <QFile>
 #include <QWidget>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -56,8 +58,10 @@ TGadget* g_combo = nullptr;
 QWidget* g_plainWindow = nullptr;
 QComboBox* g_plain = nullptr;
 
+// As Load Stats fills it: room first, then the items one by one.
 void FillGadget(int n) {
   const Names& names = Items();
+  ReserveGadgetItems(g_combo, n);
   for (int i = 0; i < n; ++i) AddGadgetItem(g_combo, names.text[i], 0, -1, names.tip[i], nullptr);
 }
 
@@ -76,90 +80,95 @@ void OpenAndClose(QComboBox* box) {
   QCoreApplication::processEvents();
 }
 
-void BM_FillGadget(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  for (auto _ : state) {
-    state.PauseTiming();
-    ClearGadgetItems(g_combo);
-    QCoreApplication::processEvents();
-    state.ResumeTiming();
-    FillGadget(n);
-    QCoreApplication::processEvents();  // the views take the items in
-  }
-  state.SetItemsProcessed(state.iterations() * n);
+template <class Work>
+double Seconds(Work&& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void BM_FillDefault(benchmark::State& state) {
+// Per-pair ratios of gadget to default time, by "what/items".
+std::map<std::string, std::vector<double>>& Ratios() {
+  static std::map<std::string, std::vector<double>> ratios;
+  return ratios;
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return -1;
+  std::sort(v.begin(), v.end());
+  const size_t mid = v.size() / 2;
+  return v.size() % 2 ? v[mid] : (v[mid - 1] + v[mid]) / 2;
+}
+
+double Mean(const std::vector<double>& v) {
+  double sum = 0;
+  for (double x : v) sum += x;
+  return v.empty() ? 0 : sum / static_cast<double>(v.size());
+}
+
+// Each pair: empty both boxes, fill the gadget (timed), then the default box (timed).
+void BM_Fill(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
+  std::vector<double> gadget, plain, ratio;
   for (auto _ : state) {
-    state.PauseTiming();
+    ClearGadgetItems(g_combo);
     g_plain->clear();
     QCoreApplication::processEvents();
-    state.ResumeTiming();
-    FillDefault(n);
-    QCoreApplication::processEvents();
+    const double a = Seconds([n] {
+      FillGadget(n);
+      QCoreApplication::processEvents();  // the views take the items in
+    });
+    const double b = Seconds([n] {
+      FillDefault(n);
+      QCoreApplication::processEvents();
+    });
+    state.SetIterationTime(a);
+    gadget.push_back(a);
+    plain.push_back(b);
+    ratio.push_back(a / b);
   }
   state.SetItemsProcessed(state.iterations() * n);
+  state.counters["default_ms"] = Mean(plain) * 1e3;
+  Ratios()["fill/" + std::to_string(n)] = ratio;
 }
 
-void BM_PopupGadget(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  ClearGadgetItems(g_combo);
-  FillGadget(n);
-  auto* box = static_cast<QComboBox*>(GadgetWidget(g_combo));
-  OpenAndClose(box);  // the first opening lays the list out once
-  for (auto _ : state) OpenAndClose(box);
-}
-
-// The first opening after a refill, which lays the rows out once; for the table only.
-void BM_FirstPopupGadget(benchmark::State& state) {
+// Each pair: refill the gadget and open its drop-down twice (the first opening lays the
+// rows out once, the later one shows what every further opening costs), then the same
+// with the default box. The table's time is the gadget's later opening.
+void BM_Popup(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   auto* box = static_cast<QComboBox*>(GadgetWidget(g_combo));
+  std::vector<double> first, later, plainFirst, plainLater, firstRatio, laterRatio;
   for (auto _ : state) {
-    state.PauseTiming();
     ClearGadgetItems(g_combo);
     FillGadget(n);
     QCoreApplication::processEvents();
-    state.ResumeTiming();
-    OpenAndClose(box);
+    const double a1 = Seconds([box] { OpenAndClose(box); });
+    const double a2 = Seconds([box] { OpenAndClose(box); });
+    g_plain->clear();
+    FillDefault(n);
+    QCoreApplication::processEvents();
+    const double b1 = Seconds([] { OpenAndClose(g_plain); });
+    const double b2 = Seconds([] { OpenAndClose(g_plain); });
+    state.SetIterationTime(a2);
+    first.push_back(a1);
+    later.push_back(a2);
+    plainFirst.push_back(b1);
+    plainLater.push_back(b2);
+    firstRatio.push_back(a1 / b1);
+    laterRatio.push_back(a2 / b2);
   }
+  state.counters["first_ms"] = Mean(first) * 1e3;
+  state.counters["default_first_ms"] = Mean(plainFirst) * 1e3;
+  state.counters["default_later_ms"] = Mean(plainLater) * 1e3;
+  Ratios()["popup_first/" + std::to_string(n)] = firstRatio;
+  Ratios()["popup/" + std::to_string(n)] = laterRatio;
 }
 
-void BM_PopupDefault(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  g_plain->clear();
-  FillDefault(n);
-  OpenAndClose(g_plain);
-  for (auto _ : state) OpenAndClose(g_plain);
-}
-
-BENCHMARK(BM_FillGadget)->Arg(100000)->Arg(kBig)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FillDefault)->Arg(100000)->Arg(kBig)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PopupGadget)->Arg(100000)->Arg(kBig)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FirstPopupGadget)->Arg(kBig)->Iterations(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PopupDefault)->Arg(100000)->Arg(kBig)->Iterations(2)->Unit(benchmark::kMillisecond);
-
-// Keeps each run's time per iteration beside the usual console table.
-class Recorder : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  // Runs are named "BM_x/<items>/iterations:<n>"; look them up by the leading part.
-  double Time(const std::string& prefix) const {
-    for (const auto& [name, time] : times) {
-      if (name.rfind(prefix + "/", 0) == 0) return time;
-    }
-    return -1;
-  }
-  double Ratio(const std::string& mine, const std::string& theirs) const {
-    const double a = Time(mine);
-    const double b = Time(theirs);
-    return a < 0 || b <= 0 ? -1 : a / b;
-  }
-  std::map<std::string, double> times;
-};
+BENCHMARK(BM_Fill)->Arg(100000)->Arg(kBig)->Iterations(3)->UseManualTime()->Unit(
+    benchmark::kMillisecond);
+BENCHMARK(BM_Popup)->Arg(100000)->Arg(kBig)->Iterations(3)->UseManualTime()->Unit(
+    benchmark::kMillisecond);
 
 }  // namespace
 
@@ -193,14 +202,13 @@ int main(int argc, char** argv) {
   QCoreApplication::processEvents();
   std::printf("default combo box: %.0f bytes per item\n", plainBytesPerItem);
 
-  Recorder recorder;
-  benchmark::RunSpecifiedBenchmarks(&recorder);
+  benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 
-  std::printf("fill_vs_default %.3f\n",
-              recorder.Ratio("BM_FillGadget/1000000", "BM_FillDefault/1000000"));
-  std::printf("popup_vs_default %.4f\n",
-              recorder.Ratio("BM_PopupGadget/1000000", "BM_PopupDefault/1000000"));
+  const std::string big = std::to_string(kBig);
+  std::printf("fill_vs_default %.3f\n", Median(Ratios()["fill/" + big]));
+  std::printf("popup_vs_default %.4f\n", Median(Ratios()["popup/" + big]));
+  std::printf("popup_first_vs_default %.4f\n", Median(Ratios()["popup_first/" + big]));
   std::printf("bytes_per_item %.0f\n", bytesPerItem);
   return 0;
 }

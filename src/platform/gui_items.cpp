@@ -1,5 +1,8 @@
 #include "platform/gui_items.h"
 
+#include <algorithm>
+#include <limits>
+
 int ItemModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : published_;
 }
@@ -46,6 +49,21 @@ void ItemModel::Append(const std::u16string& text, const std::u16string& tip) {
   ends_.push_back(static_cast<uint32_t>(chars_.size()));
 }
 
+void ItemModel::Reserve(int count) {
+  if (count <= 0) return;
+  // With nothing to go by, 16 units an item: little to waste, and the buffer still grows
+  // past it if the items are longer.
+  constexpr size_t kGuess = 16;
+  const size_t n = static_cast<size_t>(count);
+  const size_t perItem = Count() > 0        ? chars_.size() / static_cast<size_t>(Count())
+                         : lastPerItem_ > 0 ? lastPerItem_
+                                            : kGuess;
+  ends_.reserve(ends_.size() + 2 * n);
+  // Offsets are 32-bit: no store holds more characters than that.
+  const size_t limit = std::numeric_limits<uint32_t>::max();
+  chars_.reserve(std::min(limit, chars_.size() + n * std::max<size_t>(perItem, 1)));
+}
+
 void ItemModel::Publish() {
   if (!Pending()) return;
   beginInsertRows(QModelIndex(), published_, Count() - 1);
@@ -84,6 +102,7 @@ void ItemModel::Remove(int row) {
 
 void ItemModel::Clear() {
   beginResetModel();
+  if (Count() > 0) lastPerItem_ = chars_.size() / static_cast<size_t>(Count());
   std::u16string().swap(chars_);
   std::vector<uint32_t>().swap(ends_);
   published_ = 0;

@@ -22,6 +22,9 @@ class ItemModel final : public QAbstractListModel {
   std::u16string Text(int row) const;
   std::u16string Tip(int row) const;
   void Append(const std::u16string& text, const std::u16string& tip);  // unpublished until Publish
+  // Makes room for count more items, guessing their length from the items there are (or
+  // were before the last Clear); nothing the views see changes.
+  void Reserve(int count);
   // These publish first.
   void Replace(int row, const std::u16string& text, const std::u16string& tip);
   void Remove(int row);
@@ -35,5 +38,6 @@ class ItemModel final : public QAbstractListModel {
 
   std::u16string chars_;  // all texts and tips, back to back
   std::vector<uint32_t> ends_;
-  int published_ = 0;  // the rows the views know of
+  int published_ = 0;       // the rows the views know of
+  size_t lastPerItem_ = 0;  // characters per item of what the last Clear dropped
 };

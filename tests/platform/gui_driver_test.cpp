@@ -42,54 +42,89 @@ class DriverTest : public GuiTest {
   TGadget* other = nullptr;
 };
 
-TEST_F(DriverTest, ProceedGivesOneZeroOrMinusOne) {
-  struct Case {
-    QMessageBox::StandardButton answer;
-    int result;
-  };
-  for (const Case& c : {Case{QMessageBox::Yes, 1}, Case{QMessageBox::No, 0},
-                        Case{QMessageBox::Cancel, -1}, Case{QMessageBox::NoButton, -1}}) {
-    Seen seen;
-    AnswerWith(c.answer, seen);
-    EXPECT_EQ(Proceed(u"Stats haven't been saved, do you wish to save them?", true), c.result);
-    EXPECT_EQ(seen.caption, QString("Stats Tool v2"));
-    EXPECT_EQ(seen.text, QString("Stats haven't been saved, do you wish to save them?"));
-    EXPECT_EQ(seen.icon, QMessageBox::Warning);
-    EXPECT_EQ(seen.buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-    EXPECT_EQ(seen.owner, GadgetWidget(window));
-    EXPECT_TRUE(seen.modal);
-  }
+struct ProceedCase {
+  const char* name;
+  QMessageBox::StandardButton answer;
+  int result;
+};
+
+class ProceedTest : public DriverTest, public testing::WithParamInterface<ProceedCase> {};
+
+TEST_P(ProceedTest, ProceedGivesOneZeroOrMinusOne) {
+  const ProceedCase& c = GetParam();
+  Seen seen;
+  AnswerWith(c.answer, seen);
+  EXPECT_EQ(Proceed(u"Stats haven't been saved, do you wish to save them?", true), c.result);
+  EXPECT_EQ(seen.caption, QString("Stats Tool v2"));
+  EXPECT_EQ(seen.text, QString("Stats haven't been saved, do you wish to save them?"));
+  EXPECT_EQ(seen.icon, QMessageBox::Warning);
+  EXPECT_EQ(seen.buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+  EXPECT_EQ(seen.owner, GadgetWidget(window));
+  EXPECT_TRUE(seen.modal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ProceedTest,
+                         testing::Values(ProceedCase{"yes", QMessageBox::Yes, 1},
+                                         ProceedCase{"no", QMessageBox::No, 0},
+                                         ProceedCase{"cancel", QMessageBox::Cancel, -1},
+                                         ProceedCase{"close_box", QMessageBox::NoButton, -1}),
+                         CaseName());
+
+TEST_F(DriverTest, ProceedThatIsNotSeriousShowsTheInformationIcon) {
   Seen seen;
   AnswerWith(QMessageBox::Yes, seen);
   EXPECT_EQ(Proceed(u"Go on?", false), 1);
   EXPECT_EQ(seen.icon, QMessageBox::Information);
 }
 
-TEST_F(DriverTest, NotifyShowsTheTextWithOkOnlyAndTheAskedIcon) {
-  for (bool serious : {false, true}) {
-    Seen seen;
-    AnswerWith(QMessageBox::Ok, seen);
-    Notify(u"Stats saved succesfully! <b>not markup</b>", serious);
-    EXPECT_EQ(seen.caption, QString("Stats Tool v2"));
-    EXPECT_EQ(seen.text, QString("Stats saved succesfully! <b>not markup</b>"));
-    EXPECT_EQ(seen.icon, serious ? QMessageBox::Warning : QMessageBox::Information);
-    EXPECT_EQ(seen.buttons, QMessageBox::Ok);
-    EXPECT_EQ(seen.owner, GadgetWidget(window));
-  }
+struct NotifyCase {
+  const char* name;
+  bool serious;
+  QMessageBox::Icon icon;
+};
+
+class NotifyTest : public DriverTest, public testing::WithParamInterface<NotifyCase> {};
+
+TEST_P(NotifyTest, NotifyShowsTheTextWithOkOnlyAndTheAskedIcon) {
+  const NotifyCase& c = GetParam();
+  Seen seen;
+  AnswerWith(QMessageBox::Ok, seen);
+  Notify(u"Stats saved succesfully! <b>not markup</b>", c.serious);
+  EXPECT_EQ(seen.caption, QString("Stats Tool v2"));
+  EXPECT_EQ(seen.text, QString("Stats saved succesfully! <b>not markup</b>"));
+  EXPECT_EQ(seen.icon, c.icon);
+  EXPECT_EQ(seen.buttons, QMessageBox::Ok);
+  EXPECT_EQ(seen.owner, GadgetWidget(window));
 }
 
-TEST_F(DriverTest, FocusGoesBackWhereItWas) {
-  for (TGadget* focused : {other, field}) {
-    GadgetWidget(focused)->setFocus();
-    Seen seen;
-    AnswerWith(QMessageBox::Ok, seen);
-    Notify(u"Hello", false);
-    EXPECT_SOON(GadgetWidget(focused)->hasFocus());
-    AnswerWith(QMessageBox::No, seen);
-    Proceed(u"Again?", false);
-    EXPECT_SOON(GadgetWidget(focused)->hasFocus());
-  }
+INSTANTIATE_TEST_SUITE_P(Icons, NotifyTest,
+                         testing::Values(NotifyCase{"information", false, QMessageBox::Information},
+                                         NotifyCase{"serious", true, QMessageBox::Warning}),
+                         CaseName());
+
+struct FocusCase {
+  const char* name;
+  bool first;  // the field above (`field`) or the one below it (`other`)
+};
+
+class FocusTest : public DriverTest, public testing::WithParamInterface<FocusCase> {};
+
+TEST_P(FocusTest, FocusGoesBackWhereItWas) {
+  TGadget* focused = GetParam().first ? field : other;
+  GadgetWidget(focused)->setFocus();
+  Seen seen;
+  AnswerWith(QMessageBox::Ok, seen);
+  Notify(u"Hello", false);
+  EXPECT_SOON(GadgetWidget(focused)->hasFocus());
+  AnswerWith(QMessageBox::No, seen);
+  Proceed(u"Again?", false);
+  EXPECT_SOON(GadgetWidget(focused)->hasFocus());
 }
+
+INSTANTIATE_TEST_SUITE_P(Fields, FocusTest,
+                         testing::Values(FocusCase{"lower_field", false},
+                                         FocusCase{"upper_field", true}),
+                         CaseName());
 
 TEST(SystemDriver, DesktopIsThePrimaryScreen) {
   const QSize size = QGuiApplication::primaryScreen()->size();

@@ -129,69 +129,89 @@ TEST_F(FieldTest, DigitFilterKeepsOnlyDigitsOfTypedText) {
   EXPECT_TRUE(DrainEvents().empty());  // key events never reach the queue
 }
 
-TEST_F(FieldTest, FilterSeesKeyDownThenTheCharacterTheKeyTypes) {
-  struct Case {
-    const char* name;
-    Qt::Key key;
-    Qt::KeyboardModifiers mods;
-    std::vector<Seen> expected;
-    int32_t expectedMods;
-  };
-  const std::vector<Case> cases = {
-      {"backspace", Qt::Key_Backspace, {}, {Down(8), Char(8)}, 0},
-      {"delete", Qt::Key_Delete, {}, {Down(0x2E)}, 0},
-      {"left", Qt::Key_Left, {}, {Down(0x25)}, 0},
-      {"up", Qt::Key_Up, {}, {Down(0x26)}, 0},
-      {"right", Qt::Key_Right, {}, {Down(0x27)}, 0},
-      {"down", Qt::Key_Down, {}, {Down(0x28)}, 0},
-      {"home", Qt::Key_Home, {}, {Down(0x24)}, 0},
-      {"end", Qt::Key_End, {}, {Down(0x23)}, 0},
-      // The modifier's own key-down comes first, as on the desktop.
-      {"shift a", Qt::Key_A, Qt::ShiftModifier, {Down(0x10), Down('A'), Char('A')}, 1},
-      {"ctrl v", Qt::Key_V, Qt::ControlModifier, {Down(0x11), Down('V'), Char(22)}, 2},
-      {"ctrl a", Qt::Key_A, Qt::ControlModifier, {Down(0x11), Down('A'), Char(1)}, 2},
-      {"ctrl z", Qt::Key_Z, Qt::ControlModifier, {Down(0x11), Down('Z'), Char(26)}, 2},
-      {"space", Qt::Key_Space, {}, {Down(0x20), Char(' ')}, 0},
-      {"ctrl 5", Qt::Key_5, Qt::ControlModifier, {Down(0x11), Down('5')}, 2},
-  };
-  for (const Case& c : cases) {
-    rec.seen.clear();
-    rec.raw.clear();
-    Type(c.key, c.mods);
-    EXPECT_EQ(rec.seen, c.expected) << c.name;
-    EXPECT_EQ(rec.raw.back().mods, c.expectedMods) << c.name;
-  }
-  // A key typing a character that has no key of its own still shows both halves.
+struct StrokeCase {
+  const char* name;
+  Qt::Key key;
+  Qt::KeyboardModifiers mods;
+  std::vector<Seen> expected;
+  int32_t expectedMods;
+};
+
+class FieldStrokeTest : public FieldTest, public testing::WithParamInterface<StrokeCase> {};
+
+TEST_P(FieldStrokeTest, FilterSeesKeyDownThenTheCharacterTheKeyTypes) {
+  const StrokeCase& c = GetParam();
   rec.seen.clear();
+  rec.raw.clear();
+  Type(c.key, c.mods);
+  EXPECT_EQ(rec.seen, c.expected);
+  ASSERT_FALSE(rec.raw.empty());
+  EXPECT_EQ(rec.raw.back().mods, c.expectedMods);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, FieldStrokeTest,
+    testing::Values(
+        StrokeCase{"backspace", Qt::Key_Backspace, {}, {Down(8), Char(8)}, 0},
+        StrokeCase{"delete", Qt::Key_Delete, {}, {Down(0x2E)}, 0},
+        StrokeCase{"left", Qt::Key_Left, {}, {Down(0x25)}, 0},
+        StrokeCase{"up", Qt::Key_Up, {}, {Down(0x26)}, 0},
+        StrokeCase{"right", Qt::Key_Right, {}, {Down(0x27)}, 0},
+        StrokeCase{"down", Qt::Key_Down, {}, {Down(0x28)}, 0},
+        StrokeCase{"home", Qt::Key_Home, {}, {Down(0x24)}, 0},
+        StrokeCase{"end", Qt::Key_End, {}, {Down(0x23)}, 0},
+        // The modifier's own key-down comes first, as on the desktop.
+        StrokeCase{"shift_a", Qt::Key_A, Qt::ShiftModifier, {Down(0x10), Down('A'), Char('A')}, 1},
+        StrokeCase{"ctrl_v", Qt::Key_V, Qt::ControlModifier, {Down(0x11), Down('V'), Char(22)}, 2},
+        StrokeCase{"ctrl_a", Qt::Key_A, Qt::ControlModifier, {Down(0x11), Down('A'), Char(1)}, 2},
+        StrokeCase{"ctrl_z", Qt::Key_Z, Qt::ControlModifier, {Down(0x11), Down('Z'), Char(26)}, 2},
+        StrokeCase{"space", Qt::Key_Space, {}, {Down(0x20), Char(' ')}, 0},
+        StrokeCase{"ctrl_5", Qt::Key_5, Qt::ControlModifier, {Down(0x11), Down('5')}, 2}),
+    CaseName());
+
+TEST_F(FieldTest, KeyWithoutACodeOfItsOwnStillShowsBothHalves) {
+  // A key typing a character that has no key of its own still shows both halves.
   QTest::sendKeyEvent(QTest::Press, edit, Qt::Key_Eacute, QString(QChar(0xE9)), Qt::NoModifier);
   ASSERT_EQ(rec.seen.size(), 2u);
   EXPECT_EQ(rec.seen[0].id, EVENT_KEYDOWN);
   EXPECT_EQ(rec.seen[1], Char(0xE9));
 }
 
-TEST_F(FieldTest, SwallowedKeyDownsDoNothingInTheField) {
+struct SwallowCase {
+  const char* name;
+  Qt::Key key;
+  Qt::KeyboardModifiers mods;
+};
+
+class FieldSwallowTest : public FieldTest, public testing::WithParamInterface<SwallowCase> {};
+
+TEST_P(FieldSwallowTest, SwallowedKeyDownsDoNothingInTheField) {
+  const SwallowCase& c = GetParam();
   QGuiApplication::clipboard()->setText("987");
-  struct Case {
-    const char* name;
-    Qt::Key key;
-    Qt::KeyboardModifiers mods;
-  };
-  for (const Case& c : {Case{"delete", Qt::Key_Delete, {}}, Case{"left", Qt::Key_Left, {}},
-                        Case{"right", Qt::Key_Right, {}}, Case{"home", Qt::Key_Home, {}},
-                        Case{"end", Qt::Key_End, {}}, Case{"up", Qt::Key_Up, {}},
-                        Case{"shift end", Qt::Key_End, Qt::ShiftModifier},
-                        Case{"ctrl v", Qt::Key_V, Qt::ControlModifier},
-                        Case{"shift insert", Qt::Key_Insert, Qt::ShiftModifier},
-                        Case{"ctrl x", Qt::Key_X, Qt::ControlModifier},
-                        Case{"ctrl a", Qt::Key_A, Qt::ControlModifier},
-                        Case{"ctrl z", Qt::Key_Z, Qt::ControlModifier}}) {
-    Prepare(u"1234", 2);
-    QTest::keyClick(edit, c.key, c.mods);
-    EXPECT_EQ(GetText(field), u"1234") << c.name;
-    EXPECT_EQ(edit->cursorPosition(), 2) << c.name;
-    EXPECT_FALSE(edit->hasSelectedText()) << c.name;
-  }
+  Prepare(u"1234", 2);
+  QTest::keyClick(edit, c.key, c.mods);
+  EXPECT_EQ(GetText(field), u"1234");
+  EXPECT_EQ(edit->cursorPosition(), 2);
+  EXPECT_FALSE(edit->hasSelectedText());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, FieldSwallowTest,
+    testing::Values(SwallowCase{"delete", Qt::Key_Delete, {}},
+                    SwallowCase{"left", Qt::Key_Left, {}}, SwallowCase{"right", Qt::Key_Right, {}},
+                    SwallowCase{"home", Qt::Key_Home, {}}, SwallowCase{"end", Qt::Key_End, {}},
+                    SwallowCase{"up", Qt::Key_Up, {}},
+                    SwallowCase{"shift_end", Qt::Key_End, Qt::ShiftModifier},
+                    SwallowCase{"ctrl_v", Qt::Key_V, Qt::ControlModifier},
+                    SwallowCase{"shift_insert", Qt::Key_Insert, Qt::ShiftModifier},
+                    SwallowCase{"ctrl_x", Qt::Key_X, Qt::ControlModifier},
+                    SwallowCase{"ctrl_a", Qt::Key_A, Qt::ControlModifier},
+                    SwallowCase{"ctrl_z", Qt::Key_Z, Qt::ControlModifier}),
+    CaseName());
+
+TEST_F(FieldTest, SwallowedCutAndCopyLeaveTheSelectionAndTheClipboard) {
   // Ctrl+X with a selection neither cuts nor copies.
+  QGuiApplication::clipboard()->setText("987");
   Prepare(u"1234", 0);
   edit->setSelection(1, 2);
   QTest::keyClick(edit, Qt::Key_X, Qt::ControlModifier);
@@ -299,61 +319,130 @@ TEST_F(FieldTest, ContextMenuAndProgramTextAreNotFiltered) {
 
 // --- line breaks -----------------------------------------------------------------------
 
-TEST_F(FieldTest, SetTextKeepsOnlyTheFirstLine) {
-  struct Case {
-    const char16_t* set;
-    const char16_t* kept;
-  };
-  for (const Case& c :
-       {Case{u"Alice\nBob", u"Alice"}, Case{u"Alice\r\nBob", u"Alice"}, Case{u"Al\rice", u"Al"},
-        Case{u"\nAlice", u""}, Case{u"Alice\n", u"Alice"}, Case{u"plain", u"plain"}}) {
-    SetText(next, c.set);
-    EXPECT_EQ(GetText(next), c.kept) << ToUtf8(c.set);
-  }
+struct FirstLineCase {
+  const char* name;
+  const char16_t* set;
+  const char16_t* kept;
+};
+
+class FieldFirstLineTest : public FieldTest, public testing::WithParamInterface<FirstLineCase> {};
+
+TEST_P(FieldFirstLineTest, SetTextKeepsOnlyTheFirstLine) {
+  const FirstLineCase& c = GetParam();
+  SetText(next, c.set);
+  EXPECT_EQ(GetText(next), c.kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, FieldFirstLineTest,
+                         testing::Values(FirstLineCase{"lf", u"Alice\nBob", u"Alice"},
+                                         FirstLineCase{"cr_lf", u"Alice\r\nBob", u"Alice"},
+                                         FirstLineCase{"cr", u"Al\rice", u"Al"},
+                                         FirstLineCase{"leading_lf", u"\nAlice", u""},
+                                         FirstLineCase{"trailing_lf", u"Alice\n", u"Alice"},
+                                         FirstLineCase{"plain", u"plain", u"plain"}),
+                         CaseName());
+
+TEST_F(FieldTest, CreatedFieldKeepsOnlyTheFirstLine) {
   TGadget* created = CreateGadget(GadgetClass::TextField, u"one\ntwo", 10, 120, 100, 25, window, 0);
   EXPECT_EQ(GetText(created), u"one");
 }
 
-TEST_F(FieldTest, PasteKeepsOnlyThePastedTextBeforeItsFirstLineBreak) {
-  QLineEdit* plain = qobject_cast<QLineEdit*>(GadgetWidget(next));
-  struct Case {
-    const char* clip;
-    int selStart, selLength;  // selection replaced by the paste; length 0: caret at start
-    const char16_t* after;
-    int caret;
+struct PasteCase {
+  const char* name;
+  bool filtered;  // into the field with the filter, or the plain one
+  const char* clip;
+  int selStart, selLength;  // selection replaced by the paste; length 0: caret at start
+  const char16_t* after;
+  int caret;
+};
+
+class FieldPasteTest : public FieldTest, public testing::WithParamInterface<PasteCase> {};
+
+TEST_P(FieldPasteTest, PasteKeepsOnlyThePastedTextBeforeItsFirstLineBreak) {
+  const PasteCase& c = GetParam();
+  TGadget* gadget = c.filtered ? field : next;
+  auto* target = qobject_cast<QLineEdit*>(GadgetWidget(gadget));
+  SetText(gadget, u"ABC");
+  target->setFocus();
+  if (c.selLength > 0) {
+    target->setSelection(c.selStart, c.selLength);
+  } else {
+    target->setCursorPosition(c.selStart);
+  }
+  QGuiApplication::clipboard()->setText(QString::fromUtf8(c.clip));
+  ContextMenuPick(target, "Paste");
+  EXPECT_EQ(GetText(gadget), c.after);
+  EXPECT_EQ(target->cursorPosition(), c.caret);
+}
+
+std::vector<PasteCase> PasteCases() {
+  const PasteCase cases[] = {
+      {"lf_at_1", false, "12\n34", 1, 0, u"A12BC", 3},
+      {"cr_lf_at_end", false, "12\r\n34", 3, 0, u"ABC12", 5},
+      {"cr_at_start", false, "12\r34", 0, 0, u"12ABC", 2},
+      {"only_after_the_break", false, "\nxyz", 1, 0, u"ABC", 1},
+      {"no_break_over_a_selection", false, "no break", 1, 1, u"Ano breakC", 9},
+      {"over_everything", false, "x\ny", 0, 3, u"x", 1},
+      {"only_a_break_over_everything", false, "\r\n", 0, 3, u"", 0},
   };
-  const Case cases[] = {
-      {"12\n34", 1, 0, u"A12BC", 3},
-      {"12\r\n34", 3, 0, u"ABC12", 5},
-      {"12\r34", 0, 0, u"12ABC", 2},
-      {"\nxyz", 1, 0, u"ABC", 1},
-      {"no break", 1, 1, u"Ano breakC", 9},
-      {"x\ny", 0, 3, u"x", 1},
-      {"\r\n", 0, 3, u"", 0},
-  };
-  for (QLineEdit* target : {edit, plain}) {
-    TGadget* gadget = target == edit ? field : next;
-    for (const Case& c : cases) {
-      SetText(gadget, u"ABC");
-      target->setFocus();
-      if (c.selLength > 0) {
-        target->setSelection(c.selStart, c.selLength);
-      } else {
-        target->setCursorPosition(c.selStart);
-      }
-      QGuiApplication::clipboard()->setText(QString::fromUtf8(c.clip));
-      ContextMenuPick(target, "Paste");
-      EXPECT_EQ(GetText(gadget), c.after) << c.clip;
-      EXPECT_EQ(target->cursorPosition(), c.caret) << c.clip;
+  // Both fields, filtered and plain, take each paste the same way.
+  std::vector<PasteCase> all;
+  for (bool filtered : {true, false}) {
+    for (PasteCase c : cases) {
+      c.filtered = filtered;
+      all.push_back(c);
     }
   }
+  return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Clipboard, FieldPasteTest, testing::ValuesIn(PasteCases()),
+                         [](const testing::TestParamInfo<PasteCase>& param) {
+                           return std::string(param.param.filtered ? "filtered_" : "plain_") +
+                                  param.param.name;
+                         });
+
+TEST_F(FieldTest, KeyboardPasteOfAPlainFieldKeepsTheFirstLine) {
   // The keyboard's paste of an unfiltered field follows the same rule.
+  QLineEdit* plain = qobject_cast<QLineEdit*>(GadgetWidget(next));
+  plain->setFocus();
   SetText(next, u"");
   QGuiApplication::clipboard()->setText("Bob\nDROP TABLE");
   QTest::keyClick(plain, Qt::Key_V, Qt::ControlModifier);
   EXPECT_EQ(GetText(next), u"Bob");
   QTest::keyClicks(plain, "by");
   EXPECT_EQ(GetText(next), u"Bobby");
+}
+
+// --- long texts ------------------------------------------------------------------------
+
+TEST_F(FieldTest, TextFarPastQtsDefaultLimitComesBackWholeAndTakesTyping) {
+  // Qt's default maximum of 32767 would cut a long name that the program merely shows.
+  std::u16string name;
+  for (int i = 0; i < 40000; ++i) name += static_cast<char16_t>(u'a' + i % 26);
+  for (TGadget* g : {field, next}) {
+    SetText(g, name);
+    EXPECT_EQ(GetText(g), name);
+  }
+  // The filtered field takes a digit at the caret, the plain one any key, and both lose
+  // one unit to Backspace.
+  Prepare(name.c_str(), 40000);
+  QTest::keyClick(edit, Qt::Key_7);
+  QTest::keyClick(edit, Qt::Key_X);  // swallowed by the digit filter
+  EXPECT_EQ(GetText(field), name + u"7");
+  QTest::keyClick(edit, Qt::Key_Backspace);
+  QTest::keyClick(edit, Qt::Key_Backspace);
+  EXPECT_EQ(GetText(field), name.substr(0, 39999));
+
+  auto* plain = qobject_cast<QLineEdit*>(GadgetWidget(next));
+  plain->setFocus();
+  plain->setCursorPosition(0);
+  QTest::keyClicks(plain, "Z!");
+  EXPECT_EQ(GetText(next), u"Z!" + name);
+  plain->end(false);
+  QTest::keyClick(plain, Qt::Key_Backspace);
+  EXPECT_EQ(GetText(next), u"Z!" + name.substr(0, 39999));
+  EXPECT_TRUE(DrainEvents().empty());
 }
 
 }  // namespace

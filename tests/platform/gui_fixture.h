@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/gui.h"
@@ -15,6 +16,14 @@
 
 // Processes events until expr holds (or a few seconds passed), as a gtest expectation.
 #define EXPECT_SOON(expr) EXPECT_TRUE(QTest::qWaitFor([&] { return bool(expr); })) << #expr
+
+// Names each case of a parameterised test after its `name` field.
+struct CaseName {
+  template <class Case>
+  std::string operator()(const testing::TestParamInfo<Case>& info) const {
+    return info.param.name;
+  }
+};
 
 inline std::vector<TEvent> DrainEvents() {
   std::vector<TEvent> events;

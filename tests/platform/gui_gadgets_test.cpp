@@ -169,19 +169,37 @@ TEST_F(GadgetTest, CheckBoxClicksQueueTheNewStateAndCodeQueuesNothing) {
   EXPECT_EQ(ButtonState(box), 1);
 }
 
-TEST_F(GadgetTest, ShowHideAndTextsOfGadgets) {
+struct ShownCase {
+  const char* name;
+  GadgetClass cls;
+  int style;
+};
+
+class ShowHideTest : public GuiTest, public testing::WithParamInterface<ShownCase> {};
+
+TEST_P(ShowHideTest, GadgetHidesAndShowsAgain) {
+  const ShownCase& c = GetParam();
+  TGadget* g = CreateGadget(c.cls, u"", 10, 90, 100, 20, window, c.style);
+  EXPECT_TRUE(IsShown(g));
+  EXPECT_TRUE(GadgetWidget(g)->isVisible());
+  SetShow(g, false);
+  EXPECT_FALSE(IsShown(g));
+  EXPECT_FALSE(GadgetWidget(g)->isVisible());
+  SetShow(g, true);
+  EXPECT_TRUE(GadgetWidget(g)->isVisible());
+  EXPECT_TRUE(DrainEvents().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Gadgets, ShowHideTest,
+                         testing::Values(ShownCase{"label", GadgetClass::Label, 0},
+                                         ShownCase{"field", GadgetClass::TextField, 0},
+                                         ShownCase{"button", GadgetClass::Button, BUTTON_PUSH}),
+                         CaseName());
+
+TEST_F(GadgetTest, TextsOfGadgets) {
   TGadget* label = CreateGadget(GadgetClass::Label, u"Select entry:", 10, 90, 100, 20, window, 0);
   TGadget* field = CreateGadget(GadgetClass::TextField, u"", 10, 110, 100, 25, window, 0);
   TGadget* button = CreateGadget(GadgetClass::Button, u"Go", 10, 140, 100, 25, window, BUTTON_PUSH);
-  for (TGadget* g : {label, field, button}) {
-    EXPECT_TRUE(IsShown(g));
-    EXPECT_TRUE(GadgetWidget(g)->isVisible());
-    SetShow(g, false);
-    EXPECT_FALSE(IsShown(g));
-    EXPECT_FALSE(GadgetWidget(g)->isVisible());
-    SetShow(g, true);
-    EXPECT_TRUE(GadgetWidget(g)->isVisible());
-  }
   EXPECT_EQ(GetText(label), u"Select entry:");
   SetText(label, u"Other & <b>more</b>");
   EXPECT_EQ(GetText(label), u"Other & <b>more</b>");
@@ -306,24 +324,37 @@ TEST_F(ComboTest, RefillAfterAChoiceLeavesNothingChosen) {
   EXPECT_EQ(events[0].data, 0);
 }
 
-TEST_F(ComboTest, RemovingItemsKeepsOrDropsTheChoiceButNeverMakesOne) {
-  struct Case {
-    int chosen, removed, after;
-  };
-  // Removing the chosen item chooses nothing; removing one before it moves it up.
-  for (const Case& c : {Case{1, 1, -1}, Case{3, 3, -1}, Case{0, 0, -1}, Case{2, 0, 1},
-                        Case{1, 3, 1}, Case{-1, 2, -1}}) {
-    Fill({u"A", u"B", u"C", u"D"});
-    widget->setFocus();
-    for (int i = 0; i <= c.chosen; ++i) QTest::keyClick(widget, Qt::Key_Down);
-    ASSERT_EQ(SelectedGadgetItem(combo), c.chosen);
-    DrainEvents();
-    RemoveGadgetItem(combo, c.removed);
-    EXPECT_EQ(SelectedGadgetItem(combo), c.after) << c.chosen << " " << c.removed;
-    EXPECT_EQ(CountGadgetItems(combo), 3);
-    EXPECT_TRUE(DrainEvents().empty());
-  }
-  // The items behind the removed one move up one position.
+struct RemoveCase {
+  const char* name;
+  int chosen, removed, after;
+};
+
+class ComboRemoveTest : public ComboTest, public testing::WithParamInterface<RemoveCase> {};
+
+// Removing the chosen item chooses nothing; removing one before it moves it up.
+TEST_P(ComboRemoveTest, RemovingItemsKeepsOrDropsTheChoiceButNeverMakesOne) {
+  const RemoveCase& c = GetParam();
+  Fill({u"A", u"B", u"C", u"D"});
+  widget->setFocus();
+  for (int i = 0; i <= c.chosen; ++i) QTest::keyClick(widget, Qt::Key_Down);
+  ASSERT_EQ(SelectedGadgetItem(combo), c.chosen);
+  DrainEvents();
+  RemoveGadgetItem(combo, c.removed);
+  EXPECT_EQ(SelectedGadgetItem(combo), c.after);
+  EXPECT_EQ(CountGadgetItems(combo), 3);
+  EXPECT_TRUE(DrainEvents().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, ComboRemoveTest,
+                         testing::Values(RemoveCase{"chosen_1_removed_1", 1, 1, -1},
+                                         RemoveCase{"chosen_3_removed_3", 3, 3, -1},
+                                         RemoveCase{"chosen_0_removed_0", 0, 0, -1},
+                                         RemoveCase{"chosen_2_removed_0", 2, 0, 1},
+                                         RemoveCase{"chosen_1_removed_3", 1, 3, 1},
+                                         RemoveCase{"none_chosen_removed_2", -1, 2, -1}),
+                         CaseName());
+
+TEST_F(ComboTest, ItemsBehindARemovedOneMoveUp) {
   Fill({u"A", u"B", u"C"});
   RemoveGadgetItem(combo, 0);
   EXPECT_EQ(GadgetItemText(combo, 0), u"B");
@@ -347,6 +378,52 @@ TEST_F(ComboTest, ModifyKeepsTheChoiceAndShowsTheNewText) {
   EXPECT_EQ(GadgetItemTip(combo, 2), u"#3");
   AddGadgetItem(combo, u"Dave", 0, -1, u"#4", nullptr);
   EXPECT_EQ(SelectedGadgetItem(combo), 1);
+  EXPECT_TRUE(DrainEvents().empty());
+}
+
+TEST_F(ComboTest, ReservingChangesNothingThatCanBeSeen) {
+  Fill({u"Alice", u"Bob", u"Carol"});
+  widget->setFocus();
+  QTest::keyClick(widget, Qt::Key_Down);
+  QTest::keyClick(widget, Qt::Key_Down);
+  ASSERT_EQ(SelectedGadgetItem(combo), 1);
+  DrainEvents();
+
+  // Into a filled box, and with counts that ask for nothing.
+  for (int count : {1000, 0, -5}) ReserveGadgetItems(combo, count);
+  EXPECT_EQ(CountGadgetItems(combo), 3);
+  EXPECT_EQ(widget->count(), 3);
+  EXPECT_EQ(SelectedGadgetItem(combo), 1);
+  EXPECT_EQ(widget->currentText(), QString("Bob"));
+  EXPECT_EQ(GadgetItemText(combo, 2), u"Carol");
+  EXPECT_EQ(GadgetItemTip(combo, 0), u"#1");
+  EXPECT_TRUE(DrainEvents().empty());
+
+  // Before a refill, as Load Stats does it, with items far longer than the guess.
+  ClearGadgetItems(combo);
+  ReserveGadgetItems(combo, 3);
+  EXPECT_EQ(CountGadgetItems(combo), 0);
+  const std::u16string longName(200, u'x');
+  AddGadgetItem(combo, longName, 0, -1, u"#76561198000000001", nullptr);
+  AddGadgetItem(combo, u"", 0, -1, u"", nullptr);
+  AddGadgetItem(combo, u"Dave", 0, -1, u"#4", nullptr);
+  AddGadgetItem(combo, u"Eve", 0, -1, u"#5", nullptr);  // one more than reserved
+  QCoreApplication::processEvents();
+  EXPECT_EQ(CountGadgetItems(combo), 4);
+  EXPECT_EQ(widget->count(), 4);
+  EXPECT_EQ(SelectedGadgetItem(combo), -1);
+  EXPECT_EQ(widget->currentIndex(), -1);
+  EXPECT_EQ(GadgetItemText(combo, 0), longName);
+  EXPECT_EQ(GadgetItemTip(combo, 0), u"#76561198000000001");
+  EXPECT_EQ(GadgetItemText(combo, 1), u"");
+  EXPECT_EQ(GadgetItemTip(combo, 1), u"");
+  EXPECT_EQ(GadgetItemText(combo, 3), u"Eve");
+  EXPECT_EQ(widget->itemData(2, Qt::ToolTipRole).toString(), QString("#4"));
+  EXPECT_TRUE(DrainEvents().empty());
+
+  // Reserving on anything but a combo box is harmless.
+  ReserveGadgetItems(window, 10);
+  ReserveGadgetItems(nullptr, 10);
   EXPECT_TRUE(DrainEvents().empty());
 }
 
