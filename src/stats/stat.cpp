@@ -33,10 +33,6 @@ TStat* TStat::FindKVRN(int64_t id) {
   return nullptr;
 }
 
-TStat& TList::AddLast() {
-  return slots_.emplace_back();
-}
-
 bool TList::Remove(const TStat* stat) {
   for (size_t slot = 0; slot < slots_.size(); ++slot) {
     if (&slots_[slot] != stat || !InList(slot)) continue;

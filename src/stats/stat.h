@@ -66,7 +66,7 @@ class TList {
   };
 
   // A new record (empty name, zeros) at the end.
-  TStat& AddLast();
+  TStat& AddLast() { return slots_.emplace_back(); }
   // Takes that very record out; false when it is not in the list.
   bool Remove(const TStat* stat);
   // The record at a 0-based position, or nullptr.
