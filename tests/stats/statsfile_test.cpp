@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/stream.h"
@@ -100,7 +101,14 @@ TEST_F(StatsFile, GoldenFilesHoldTheirRecords) {
 
 // ---- writing ----
 
+// A constructor rather than an aggregate: GCC 12 at -O3 takes the array's clean-up path on
+// a nested aggregate for a read of an uninitialized string (-Wmaybe-uninitialized).
 struct WriteCase {
+  WriteCase(std::string label_, Record record_, Layout layout_, Bytes file_)
+      : label(std::move(label_)),
+        record(std::move(record_)),
+        layout(layout_),
+        file(std::move(file_)) {}
   std::string label;
   Record record;
   Layout layout;
