@@ -1,7 +1,9 @@
-// Loading and saving a statistics file of a million records in each layout, each beside the
-// plain file operation on the same bytes: a read into memory, and a safe write of the same
-// bytes (temporary file, flush, rename). After the table it prints the ratios of this run and
-// the heap bytes that a loaded record holds.
+// Loading and saving a statistics file of a million records in each layout, each paired with
+// the plain file operation on the same bytes: a read into memory, and a safe write of the same
+// bytes (temporary file, flush, rename). Every iteration times A and then B, so A, B, A, B in
+// one run, and a ratio per pair; drift of the machine between iterations moves both sides of a
+// pair alike. After the table it prints the median ratios, the heap bytes that a loaded record
+// holds, and the peak heap of loading a file that is one long name, per byte of that file.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/wait.h>
@@ -15,6 +17,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -25,10 +28,14 @@
 
 #include "stats/stat.h"
 #include "stats/statsfile.h"
+#include "support/records.h"
 
 namespace {
 
 constexpr int kRecords = 1'000'000;
+constexpr int kLoadPairs = 7;  // each a load and a read (and a parse), in fresh children
+constexpr int kSavePairs = 9;  // each a save and a write
+constexpr size_t kLongName = size_t{64} << 20;  // bytes of the one-name file
 constexpr char kPlainPath[] = "sys/stats/plain.dat";
 
 struct Case {
@@ -38,13 +45,19 @@ struct Case {
   std::string bytes;  // the file's content
 };
 
-void Put(std::string& out, uint64_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+// Ratios of this run, one per pair, by name ("load_vs_read/steam", ...).
+std::map<std::string, std::vector<double>> g_ratios;
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 // Player names of 1 to 24 characters: syllables, sometimes a Latin-1 letter, a clan tag or
 // a number.
-std::string Name(std::mt19937_64& rng) {
+std::u16string Name(std::mt19937_64& rng) {
   static constexpr std::array<const char*, 20> kParts = {
       "ka",  "ri", "mo",  "xen", "dar", "vo",   "li", "an",  "tor", "el",
       "sha", "zu", "nik", "ro",  "bel", "quin", "ax", "mir", "jo",  "\xe9"};
@@ -54,198 +67,209 @@ std::string Name(std::mt19937_64& rng) {
   for (int i = 0; i < parts; ++i) name += kParts[rng() % kParts.size()];
   if (name[0] >= 'a' && name[0] <= 'z') name[0] = static_cast<char>(name[0] - 'a' + 'A');
   if (rng() % 4 == 0) name += std::to_string(rng() % 1000);
-  return name;
+  std::u16string text;
+  for (unsigned char c : name) text.push_back(c);
+  return text;
+}
+
+template <class T>
+T Draw(std::mt19937_64& rng, uint64_t below, uint64_t from = 0) {
+  return static_cast<T>(from + rng() % below);
 }
 
 std::string MakeFile(Layout layout) {
   std::mt19937_64 rng(layout == Layout::Steam ? 17 : 20);
-  std::string out = layout == Layout::Steam ? "userstats steam\r\n" : "userstats alpha\r\n";
+  std::string out = HeaderBytes(layout);
   for (int i = 0; i < kRecords; ++i) {
-    out += Name(rng);
-    out += "\r\n";
+    Record r;
+    r.name = Name(rng);
     if (layout == Layout::Steam) {
-      Put(out, rng() % 4, 1);
-      Put(out, 10'000'000'000'000'000 + rng() % 90'000'000'000'000'000, 8);  // 17 digits
-      Put(out, rng() % 100'000, 4);
-      Put(out, rng() % 5'000, 4);
-      Put(out, rng() % 5'000, 4);
-      Put(out, rng() % 2'000, 4);
-      Put(out, rng() % 500, 4);
-      Put(out, rng() % 10'000'000, 4);
+      r.usertype = Draw<int32_t>(rng, 4);
+      r.kvrn = Draw<int64_t>(rng, 90'000'000'000'000'000, 10'000'000'000'000'000);  // 17 digits
+      r.score = Draw<int32_t>(rng, 100'000);
+      r.kills = Draw<int32_t>(rng, 5'000);
+      r.deaths = Draw<int32_t>(rng, 5'000);
+      r.assists = Draw<int32_t>(rng, 2'000);
+      r.mvps = Draw<int32_t>(rng, 500);
+      r.time = Draw<int32_t>(rng, 10'000'000);
     } else {
-      Put(out, 1 + rng() % 2'000'000'000, 4);
-      Put(out, rng() % 100'000, 4);
-      Put(out, rng() % 5'000, 4);
-      Put(out, rng() % 5'000, 4);
-      Put(out, rng() % 10'000'000, 4);
+      r.kvrn = Draw<int64_t>(rng, 2'000'000'000, 1);
+      r.score = Draw<int32_t>(rng, 100'000);
+      r.kills = Draw<int32_t>(rng, 5'000);
+      r.deaths = Draw<int32_t>(rng, 5'000);
+      r.time = Draw<int32_t>(rng, 10'000'000);
     }
+    out += RecordBytes(r, layout);
   }
   return out;
 }
 
-void Enter(const Case& c) {
-  if (chdir(c.dir.c_str()) != 0) std::perror("chdir");
+void Enter(const std::string& dir) {
+  if (chdir(dir.c_str()) != 0) std::perror("chdir");
 }
 
-// Times fn in a child process, which starts from this process's untouched heap as a load in
-// a freshly started editor does: what earlier iterations freed cannot make a later one look
-// faster or slower. Seconds, or a negative value when fn failed.
-template <class Prepare, class Fn>
-double TimeInChild(Prepare prepare, Fn fn) {
+// Runs fn in a child process, which starts from this process's untouched heap as a load in a
+// freshly started editor does: what earlier iterations freed cannot make a later one look
+// faster or slower. The child reports what measure() gives (a negative value when fn failed).
+template <class Prepare, class Measure>
+double InChild(Prepare prepare, Measure measure) {
   int fds[2];
   if (pipe(fds) != 0) return -1;
   const pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
     prepare();
-    const auto start = std::chrono::steady_clock::now();
-    const bool ok = fn();
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    const double seconds = ok ? took.count() : -1;
-    _exit(write(fds[1], &seconds, sizeof seconds) == sizeof seconds ? 0 : 1);  // no teardown
+    const double value = measure();
+    _exit(write(fds[1], &value, sizeof value) == sizeof value ? 0 : 1);  // no teardown
   }
   close(fds[1]);
-  double seconds = -1;
-  if (pid < 0 || read(fds[0], &seconds, sizeof seconds) != sizeof seconds) seconds = -1;
+  double value = -1;
+  if (pid < 0 || read(fds[0], &value, sizeof value) != sizeof value) value = -1;
   close(fds[0]);
   if (pid > 0) waitpid(pid, nullptr, 0);
-  return seconds;
+  return value;
+}
+
+// Seconds that fn takes, or a negative value when it failed.
+template <class Fn>
+double Seconds(Fn fn) {
+  const auto start = std::chrono::steady_clock::now();
+  const bool ok = fn();
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  return ok ? took.count() : -1;
 }
 
 template <class Fn, class Prepare = void (*)()>
-void Timed(
-    benchmark::State& state, const Case& c, Fn fn, Prepare prepare = [] {}) {
-  Enter(c);
-  for (auto _ : state) {
-    const double seconds = TimeInChild(prepare, fn);
-    if (seconds < 0) {
-      state.SkipWithError("failed");
-      break;
-    }
-    state.SetIterationTime(seconds);
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(c.bytes.size()));
+double TimeInChild(
+    Fn fn, Prepare prepare = [] {}) {
+  return InChild(prepare, [&] { return Seconds(fn); });
 }
 
-void Load(benchmark::State& state, const Case& c) {
-  Timed(state, c, [&] {
-    Layout layout = c.layout;
-    return ReadStatsFile(layout) == 1 && TStat::list->size() == kRecords;
-  });
+bool LoadFile(const Case& c) {
+  Layout layout = c.layout;
+  return ReadStatsFile(layout) == 1 && TStat::list->size() == kRecords;
 }
 
-void Read(benchmark::State& state, const Case& c) {
-  Timed(state, c, [] {
-    std::ifstream in(kStatsPath, std::ios::binary | std::ios::ate);
-    std::string buffer(static_cast<size_t>(in.tellg()), '\0');
-    in.seekg(0);
-    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    benchmark::DoNotOptimize(buffer.data());
-    return static_cast<bool>(in);
-  });
+bool ReadFile() {
+  std::ifstream in(kStatsPath, std::ios::binary | std::ios::ate);
+  std::string buffer(static_cast<size_t>(in.tellg()), '\0');
+  in.seekg(0);
+  in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+  benchmark::DoNotOptimize(buffer.data());
+  return static_cast<bool>(in);
 }
 
 // The floor for any loader of these records: the same list built straight from the bytes,
 // already in memory.
-void Parse(benchmark::State& state, const Case& c) {
-  auto parse = [&] {
-    const auto* data = reinterpret_cast<const unsigned char*>(c.bytes.data());
-    const size_t size = c.bytes.size(), block = c.layout == Layout::Steam ? 33 : 20;
-    size_t pos = 17;
-    auto get = [&](int bytes) {
-      uint64_t v = 0;
-      for (int i = 0; i < bytes; ++i) v |= uint64_t{data[pos++]} << (8 * i);
-      return v;
-    };
-    auto i32 = [&] { return static_cast<int32_t>(static_cast<uint32_t>(get(4))); };
-    auto list = std::make_unique<TList>();
-    while (pos < size) {
-      auto stat = std::make_unique<TStat>();
-      size_t stop = pos;
-      while (stop < size && data[stop] != 0x0A && data[stop] != 0x00) ++stop;
-      stat->name.reserve(stop - pos);
-      for (; pos < stop; ++pos) {
-        if (data[pos] != 0x0D) stat->name.push_back(static_cast<char16_t>(data[pos]));
-      }
-      ++pos;
-      if (size - pos < block) break;
-      if (c.layout == Layout::Steam) {
-        stat->usertype = static_cast<int32_t>(get(1));
-        stat->kvrn = static_cast<int64_t>(get(8));
-        stat->score = i32();
-        stat->kills = i32();
-        stat->deaths = i32();
-        stat->assists = i32();
-        stat->mvps = i32();
-      } else {
-        stat->kvrn = i32();
-        stat->score = i32();
-        stat->kills = i32();
-        stat->deaths = i32();
-      }
-      stat->time = i32();
-      list->push_back(std::move(stat));
-    }
-    benchmark::DoNotOptimize(list.get());
-    return list->size() == kRecords;
+bool ParseBytes(const Case& c) {
+  const auto* data = reinterpret_cast<const unsigned char*>(c.bytes.data());
+  const size_t size = c.bytes.size(), block = static_cast<size_t>(BlockSize(c.layout));
+  size_t pos = HeaderBytes(c.layout).size();
+  auto get = [&](int bytes) {
+    uint64_t v = 0;
+    for (int i = 0; i < bytes; ++i) v |= uint64_t{data[pos++]} << (8 * i);
+    return v;
   };
-  // A child reaches its parent's pages through page faults; take those before the clock.
+  auto i32 = [&] { return static_cast<int32_t>(static_cast<uint32_t>(get(4))); };
+  auto list = std::make_unique<TList>();
+  while (pos < size) {
+    size_t stop = pos;
+    while (stop < size && data[stop] != 0x0A && data[stop] != 0x00) ++stop;
+    std::u16string name;
+    name.reserve(stop - pos);
+    for (; pos < stop; ++pos) {
+      if (data[pos] != 0x0D) name.push_back(static_cast<char16_t>(data[pos]));
+    }
+    ++pos;
+    if (size - pos < block) break;
+    TStat& stat = list->AddLast();
+    stat.name = std::move(name);
+    if (c.layout == Layout::Steam) {
+      stat.usertype = static_cast<int32_t>(get(1));
+      stat.kvrn = static_cast<int64_t>(get(8));
+      stat.score = i32();
+      stat.kills = i32();
+      stat.deaths = i32();
+      stat.assists = i32();
+      stat.mvps = i32();
+    } else {
+      stat.kvrn = i32();
+      stat.score = i32();
+      stat.kills = i32();
+      stat.deaths = i32();
+    }
+    stat.time = i32();
+  }
+  benchmark::DoNotOptimize(list.get());
+  return list->size() == kRecords;
+}
+
+// Per iteration a load, a read and a parse, each in a fresh child.
+void LoadPairs(benchmark::State& state, const Case& c) {
+  Enter(c.dir);
+  // A child reaches its parent's pages through page faults; the parse takes those before
+  // its clock.
   auto touch = [&] {
     unsigned sum = 0;
     for (size_t i = 0; i < c.bytes.size(); i += 4096) sum += static_cast<unsigned char>(c.bytes[i]);
     benchmark::DoNotOptimize(sum);
   };
-  Timed(state, c, parse, touch);
+  double load = 0, read = 0, parse = 0;
+  for (auto _ : state) {
+    const double l = TimeInChild([&] { return LoadFile(c); });
+    const double r = TimeInChild(ReadFile);
+    const double p = TimeInChild([&] { return ParseBytes(c); }, touch);
+    if (l < 0 || r < 0 || p < 0) {
+      state.SkipWithError("failed");
+      break;
+    }
+    state.SetIterationTime(l);
+    g_ratios[std::string("load_vs_read/") + c.tag].push_back(l / r);
+    g_ratios[std::string("load_vs_parse/") + c.tag].push_back(l / p);
+    load += l;
+    read += r;
+    parse += p;
+  }
+  const double n = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+  state.counters["load_ms"] = 1000 * load / n;
+  state.counters["read_ms"] = 1000 * read / n;
+  state.counters["parse_ms"] = 1000 * parse / n;
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(c.bytes.size()));
 }
 
-void Save(benchmark::State& state, const Case& c) {
-  Enter(c);
+// Per iteration a save of the loaded list and a safe write of the same bytes.
+void SavePairs(benchmark::State& state, const Case& c) {
+  Enter(c.dir);
   Layout layout = c.layout;
   if (ReadStatsFile(layout) != 1) {
     state.SkipWithError("load failed");
     return;
   }
+  const auto size = static_cast<qint64>(c.bytes.size());
+  auto write = [&] {
+    QSaveFile file(kPlainPath);
+    return file.open(QIODevice::WriteOnly) && file.write(c.bytes.data(), size) == size &&
+           file.commit();
+  };
+  double save = 0, plain = 0;
   for (auto _ : state) {
-    if (WriteStatsFile(c.layout) != SaveResult::Saved) {
-      state.SkipWithError("save failed");
+    const double s = Seconds([&] { return WriteStatsFile(c.layout) == SaveResult::Saved; });
+    const double w = Seconds(write);
+    if (s < 0 || w < 0) {
+      state.SkipWithError("save or write failed");
       break;
     }
+    state.SetIterationTime(s);
+    g_ratios[std::string("save_vs_write/") + c.tag].push_back(s / w);
+    save += s;
+    plain += w;
   }
   TStat::list.reset();
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(c.bytes.size()));
-}
-
-void Write(benchmark::State& state, const Case& c) {
-  Enter(c);
-  const auto size = static_cast<qint64>(c.bytes.size());
-  for (auto _ : state) {
-    QSaveFile file(kPlainPath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(c.bytes.data(), size) != size ||
-        !file.commit()) {
-      state.SkipWithError("write failed");
-      break;
-    }
-  }
+  const double n = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+  state.counters["save_ms"] = 1000 * save / n;
+  state.counters["write_ms"] = 1000 * plain / n;
   state.SetBytesProcessed(state.iterations() * size);
 }
-
-// Keeps the time per iteration of every benchmark of this run.
-class Reporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> seconds;
-
-  Reporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_None) {}
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) continue;
-      const double per = run.real_accumulated_time / static_cast<double>(run.iterations);
-      auto [it, fresh] = seconds.try_emplace(run.run_name.function_name, per);
-      if (!fresh) it->second = std::min(it->second, per);
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
 
 size_t HeapInUse() {
   const struct mallinfo2 m = mallinfo2();
@@ -255,7 +279,7 @@ size_t HeapInUse() {
 // Heap held by the loaded list, per record; a first load warms up whatever the stream
 // layer keeps for good.
 double BytesPerRecord(const Case& c) {
-  Enter(c);
+  Enter(c.dir);
   Layout layout = c.layout;
   ReadStatsFile(layout);
   TStat::list.reset();
@@ -263,7 +287,55 @@ double BytesPerRecord(const Case& c) {
   if (ReadStatsFile(layout) != 1) return -1;
   const size_t after = HeapInUse();
   const size_t count = TStat::list->size();
+  TStat::list.reset();
   return (static_cast<double>(after) - static_cast<double>(before)) / static_cast<double>(count);
+}
+
+// A field of /proc/self/status in kB, or -1.
+long StatusKb(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  const size_t n = std::strlen(field);
+  while (std::getline(in, line)) {
+    if (line.compare(0, n, field) == 0 && line.size() > n && line[n] == ':') {
+      return std::stol(line.substr(n + 1));
+    }
+  }
+  return -1;
+}
+
+// The peak memory of loading a file that is a valid header and then one name of kLongName
+// bytes with no line end, per byte of the file. mallinfo2 tells only what is in use now, not
+// the peak in between, so the peak is the resident set's high-water mark instead: in a fresh
+// child, writing 5 to /proc/self/clear_refs resets VmHWM to the present VmRSS, and VmHWM
+// after the load less VmRSS before it is what the load touched at its peak. It runs before
+// any load in this process, so that the child finds no freed heap to reuse unseen.
+double NamePeakPerByte(const std::string& dir) {
+  const std::string folder = dir + "/sys/stats";
+  if (!QDir().mkpath(QString::fromStdString(folder))) return -1;
+  {
+    std::ofstream out(folder + "/userstats.dat", std::ios::binary);
+    out << HeaderBytes(Layout::Steam);
+    const std::string chunk(1 << 20, 'n');
+    for (size_t done = 0; done < kLongName; done += chunk.size()) out << chunk;
+    if (!out) return -1;
+  }
+  const double size = static_cast<double>(HeaderBytes(Layout::Steam).size() + kLongName);
+  Enter(dir);
+  return InChild([] {},
+                 [&]() -> double {
+                   const long rss = StatusKb("VmRSS");
+                   {
+                     std::ofstream clear("/proc/self/clear_refs");
+                     clear << "5";
+                     if (!clear.flush()) return -1;
+                   }
+                   Layout layout = Layout::Alpha;
+                   if (ReadStatsFile(layout) != 1 || !TStat::list->empty()) return -1;
+                   const long peak = StatusKb("VmHWM");
+                   if (rss < 0 || peak < 0) return -1;
+                   return static_cast<double>(peak - rss) * 1024.0 / size;
+                 });
 }
 
 }  // namespace
@@ -277,6 +349,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot make a temporary folder\n");
     return 1;
   }
+  const double namePeak = NamePeakPerByte(root.filePath("name").toStdString());
+  QDir(root.filePath("name")).removeRecursively();
+
   std::vector<Case> cases = {{"steam", Layout::Steam, "", ""}, {"alpha", Layout::Alpha, "", ""}};
   for (Case& c : cases) {
     c.dir = root.filePath(c.tag).toStdString();
@@ -288,43 +363,39 @@ int main(int argc, char** argv) {
   }
 
   // The loads run in children of a process that has loaded nothing yet, so they go first.
-  using Fn = void (*)(benchmark::State&, const Case&);
-  const std::pair<std::string, Fn> kinds[] = {
-      {"load/", Load}, {"read/", Read}, {"parse/", Parse}, {"save/", Save}, {"write/", Write}};
-  for (const auto& [name, fn] : kinds) {
-    for (const Case& c : cases) {
-      auto* b = benchmark::RegisterBenchmark((name + c.tag).c_str(), fn, std::cref(c));
-      b->Unit(benchmark::kMillisecond);
-      if (fn == Save || fn == Write) {
-        b->UseRealTime()->MinTime(1);
-      } else {
-        b->UseManualTime()->MinTime(2);  // a handful of loads, not one
-      }
-    }
+  for (const Case& c : cases) {
+    benchmark::RegisterBenchmark((std::string("load_vs_read/") + c.tag).c_str(), LoadPairs,
+                                 std::cref(c))
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(kLoadPairs);
   }
-
-  Reporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  for (const Case& c : cases) {
+    benchmark::RegisterBenchmark((std::string("save_vs_write/") + c.tag).c_str(), SavePairs,
+                                 std::cref(c))
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(kSavePairs);
+  }
+  benchmark::RunSpecifiedBenchmarks();
 
   double load_vs_read = 0, save_vs_write = 0, bytes_per_record = 0;
   for (const Case& c : cases) {
     const std::string tag = c.tag;
-    auto ratio = [&](const char* a, const char* b) {
-      auto x = reporter.seconds.find(a + tag), y = reporter.seconds.find(b + tag);
-      return x == reporter.seconds.end() || y == reporter.seconds.end() ? 0.0
-                                                                        : x->second / y->second;
-    };
-    const double lr = ratio("load/", "read/"), sw = ratio("save/", "write/");
+    const double lr = Median(g_ratios["load_vs_read/" + tag]);
+    const double lp = Median(g_ratios["load_vs_parse/" + tag]);
+    const double sw = Median(g_ratios["save_vs_write/" + tag]);
     const double bpr = BytesPerRecord(c);
     std::printf(
         "%s: load_vs_read %.2f load_vs_parse %.2f save_vs_write %.2f bytes_per_record %.1f\n",
-        c.tag, lr, ratio("load/", "parse/"), sw, bpr);
+        c.tag, lr, lp, sw, bpr);
     load_vs_read = std::max(load_vs_read, lr);
     save_vs_write = std::max(save_vs_write, sw);
     bytes_per_record = std::max(bytes_per_record, bpr);
   }
   std::printf("load_vs_read %.2f\nsave_vs_write %.2f\nbytes_per_record %.1f\n", load_vs_read,
               save_vs_write, bytes_per_record);
+  std::printf("name_peak_per_byte %.2f\n", namePeak);
   TStat::list.reset();
   benchmark::Shutdown();
   return 0;

@@ -18,17 +18,11 @@
 #include "platform/stream_faults.h"
 #include "stats/stat.h"
 #include "stats/statsfile.h"
+#include "support/records.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Record {
-  std::u16string name;
-  int32_t usertype = 0;
-  int64_t kvrn = 0;
-  int32_t score = 0, kills = 0, deaths = 0, assists = 0, mvps = 0, time = 0;
-};
 
 struct Expected {
   int result = 0;
@@ -42,7 +36,8 @@ void Check(bool ok) {
   if (!ok) __builtin_trap();
 }
 
-// Reference reading of the file format, kept apart from the loader on purpose.
+// Reference reading of the file format (docs/file-format.md), kept apart from the loader on
+// purpose: it shares nothing with src/stats but the Layout names.
 class Reader {
  public:
   Reader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
@@ -70,13 +65,22 @@ class Reader {
   size_t pos_ = 0;
 };
 
+// The header line's text, from test support's bytes less the CR LF.
+std::u16string HeaderText(Layout layout) {
+  const Bytes bytes = HeaderBytes(layout);
+  std::u16string text;
+  for (size_t i = 0; i + 2 < bytes.size(); ++i)
+    text.push_back(static_cast<unsigned char>(bytes[i]));
+  return text;
+}
+
 Expected Parse(const uint8_t* data, size_t size) {
   Expected e;
   Reader in(data, size);
   const std::u16string header = in.Line();
-  if (header == u"userstats steam") {
+  if (header == HeaderText(Layout::Steam)) {
     e.layout = Layout::Steam;
-  } else if (header == u"userstats alpha") {
+  } else if (header == HeaderText(Layout::Alpha)) {
     e.layout = Layout::Alpha;
   } else {
     return e;
@@ -108,35 +112,6 @@ Expected Parse(const uint8_t* data, size_t size) {
   return e;
 }
 
-void PutInt(std::string& out, uint64_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-
-void PutLine(std::string& out, const std::u16string& text) {
-  for (char16_t c : text) out.push_back(static_cast<char>(c & 0xFF));
-  out += "\r\n";
-}
-
-// The bytes a save of these records must produce.
-std::string Serialize(Layout layout, const std::vector<Record>& records) {
-  std::string out;
-  PutLine(out, layout == Layout::Steam ? u"userstats steam" : u"userstats alpha");
-  for (const Record& r : records) {
-    PutLine(out, r.name);
-    if (layout == Layout::Steam) {
-      PutInt(out, static_cast<uint32_t>(r.usertype), 1);
-      PutInt(out, static_cast<uint64_t>(r.kvrn), 8);
-      for (int32_t v : {r.score, r.kills, r.deaths, r.assists, r.mvps, r.time})
-        PutInt(out, static_cast<uint32_t>(v), 4);
-    } else {
-      for (int64_t v :
-           {r.kvrn, int64_t{r.score}, int64_t{r.kills}, int64_t{r.deaths}, int64_t{r.time}})
-        PutInt(out, static_cast<uint64_t>(v), 4);
-    }
-  }
-  return out;
-}
-
 bool Same(const TStat& s, const Record& r) {
   return s.name == r.name && s.usertype == r.usertype && s.kvrn == r.kvrn && s.score == r.score &&
          s.kills == r.kills && s.deaths == r.deaths && s.assists == r.assists && s.mvps == r.mvps &&
@@ -148,11 +123,12 @@ void CheckList(const std::vector<Record>& records, size_t count = SIZE_MAX) {
   if (count == SIZE_MAX) count = records.size();
   Check(TStat::list != nullptr);
   Check(TStat::list->size() == count && count <= records.size());
-  for (size_t i = 0; i < count; ++i) {
-    const TStat* s = (*TStat::list)[i].get();
-    Check(s != nullptr);
-    Check(Same(*s, records[i]));
+  size_t i = 0;
+  for (const TStat* s : *TStat::list) {
+    Check(s != nullptr && i < count);
+    Check(Same(*s, records[i++]));
   }
+  Check(i == count);
 }
 
 void WriteFile(const char* path, const void* data, size_t size) {
@@ -225,11 +201,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // A previous list the load must leave alone when it fails.
   auto before = std::make_unique<TList>();
-  before->push_back(std::make_unique<TStat>());
-  before->back()->name = u"keep";
-  before->back()->kvrn = -7;
+  TStat& kept = before->AddLast();
+  kept.name = u"keep";
+  kept.kvrn = -7;
   const TList* before_list = before.get();
-  const TStat* before_rec = before->back().get();
+  const TStat* before_rec = &kept;
   TStat::list = std::move(before);
   TStat::saved = false;
   const Layout start = size % 2 ? Layout::Steam : Layout::Alpha;
@@ -239,7 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(result == want.result);
   if (result == 0) {
     Check(TStat::list.get() == before_list && TStat::list->size() == 1);
-    Check(TStat::list->front().get() == before_rec);
+    Check(*TStat::list->begin() == before_rec);
     Check(before_rec->name == u"keep" && before_rec->kvrn == -7);
     Check(!TStat::saved);
     Check(layout == start);
@@ -252,7 +228,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TStat::saved = false;
   Check(WriteStatsFile(layout) == SaveResult::Saved);
   Check(TStat::saved);
-  Check(ReadFile(kStatsPath) == Serialize(layout, want.records));
+  Check(ReadFile(kStatsPath) == FileBytes(want.records, layout));
 
   layout = layout == Layout::Steam ? Layout::Alpha : Layout::Steam;
   Check(ReadStatsFile(layout) == 1);

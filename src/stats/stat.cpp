@@ -1,7 +1,5 @@
 #include "stats/stat.h"
 
-#include <algorithm>
-
 std::unique_ptr<TList> TStat::list;
 bool TStat::saved = true;
 
@@ -14,38 +12,52 @@ int TStat::AddList(const std::u16string& name, int32_t usertype, int64_t kvrn, i
                    int32_t kills, int32_t deaths, int32_t assists, int32_t mvps, int32_t time) {
   saved = false;
   if (!list) ResetList();
-  auto stat = std::make_unique<TStat>();
-  stat->name = name;
-  stat->usertype = usertype;
-  stat->kvrn = kvrn;
-  stat->score = score;
-  stat->kills = kills;
-  stat->deaths = deaths;
-  stat->assists = assists;
-  stat->mvps = mvps;
-  stat->time = time;
-  list->push_back(std::move(stat));
+  TStat& stat = list->AddLast();
+  stat.name = name;
+  stat.usertype = usertype;
+  stat.kvrn = kvrn;
+  stat.score = score;
+  stat.kills = kills;
+  stat.deaths = deaths;
+  stat.assists = assists;
+  stat.mvps = mvps;
+  stat.time = time;
   return 0;
 }
 
 TStat* TStat::FindKVRN(int64_t id) {
   if (!list) return nullptr;
-  for (const auto& stat : *list) {
-    if (stat->kvrn == id) return stat.get();
+  for (TStat* stat : *list) {
+    if (stat->kvrn == id) return stat;
+  }
+  return nullptr;
+}
+
+bool TList::Remove(const TStat* stat) {
+  for (size_t slot = 0; slot < slots_.size(); ++slot) {
+    if (&slots_[slot] != stat || !InList(slot)) continue;
+    if (removed_.size() <= slot) removed_.resize(slot + 1);
+    removed_[slot] = true;
+    ++removedCount_;
+    return true;
+  }
+  return false;
+}
+
+TStat* TList::At(size_t position) {
+  if (position >= size()) return nullptr;
+  if (removedCount_ == 0) return &slots_[position];
+  for (TStat* stat : *this) {
+    if (position-- == 0) return stat;
   }
   return nullptr;
 }
 
 TStat* EntryAt(int32_t position) {
-  if (!TStat::list || position < 0 || static_cast<size_t>(position) >= TStat::list->size()) {
-    return nullptr;
-  }
-  return (*TStat::list)[static_cast<size_t>(position)].get();
+  if (!TStat::list || position < 0) return nullptr;
+  return TStat::list->At(static_cast<size_t>(position));
 }
 
 void RemoveFromList(TStat* stat) {
-  if (!TStat::list) return;
-  auto& l = *TStat::list;
-  auto it = std::find_if(l.begin(), l.end(), [stat](const auto& p) { return p.get() == stat; });
-  if (it != l.end()) l.erase(it);
+  if (TStat::list) TStat::list->Remove(stat);
 }

@@ -1,60 +1,67 @@
 #include "stats/statsfile.h"
 
+#include <string>
+
 #include "platform/files.h"
 #include "platform/stream.h"
+#include "stats/format.h"
 #include "stats/stat.h"
 
 namespace {
 
-const std::u16string kAlphaHeader = u"userstats alpha";
-const std::u16string kSteamHeader = u"userstats steam";
-constexpr int64_t kSteamBlock = 33;
-constexpr int64_t kAlphaBlock = 20;
-
-// Reads the records after the header into list. Throws when the file comes up short.
-void ReadRecords(TCStream& in, Layout layout, TList& list) {
-  const int64_t block = layout == Layout::Steam ? kSteamBlock : kAlphaBlock;
-  while (!in.Eof()) {
-    auto stat = std::make_unique<TStat>();
-    stat->name = in.ReadLine();
-    if (in.Size() - in.Pos() < block) break;  // a cut-off last record is dropped
-    if (layout == Layout::Steam) {
-      stat->usertype = in.ReadByte();
-      stat->kvrn = in.ReadLong();
-      stat->score = in.ReadInt();
-      stat->kills = in.ReadInt();
-      stat->deaths = in.ReadInt();
-      stat->assists = in.ReadInt();
-      stat->mvps = in.ReadInt();
-      stat->time = in.ReadInt();
-    } else {
-      stat->kvrn = in.ReadInt();  // widened with its sign
-      stat->score = in.ReadInt();
-      stat->kills = in.ReadInt();
-      stat->deaths = in.ReadInt();
-      stat->time = in.ReadInt();
-    }
-    list.push_back(std::move(stat));
+template <class F>
+void ReadField(TCStream& in, TStat& stat) {
+  auto& value = stat.*F::member;
+  if constexpr (F::bytes == 1) {
+    value = in.ReadByte();
+  } else if constexpr (F::bytes == 4) {
+    value = in.ReadInt();  // widened with its sign
+  } else {
+    value = in.ReadLong();
   }
 }
 
-void WriteRecord(TSaveStream& out, Layout layout, const TStat& stat) {
-  if (!out.WriteLine(stat.name)) throw TStreamWriteException();
-  if (layout == Layout::Steam) {
-    out.WriteByte(stat.usertype & 0xFF);
-    out.WriteLong(stat.kvrn);
-    out.WriteInt(stat.score);
-    out.WriteInt(stat.kills);
-    out.WriteInt(stat.deaths);
-    out.WriteInt(stat.assists);
-    out.WriteInt(stat.mvps);
-    out.WriteInt(stat.time);
+template <class F>
+void WriteField(TSaveStream& out, const TStat& stat) {
+  const auto value = stat.*F::member;
+  if constexpr (F::bytes == 1) {
+    out.WriteByte(value & 0xFF);
+  } else if constexpr (F::bytes == 4) {
+    out.WriteInt(static_cast<int32_t>(value));  // the low 32 bits
   } else {
-    out.WriteInt(static_cast<int32_t>(stat.kvrn));  // the low 32 bits
-    out.WriteInt(stat.score);
-    out.WriteInt(stat.kills);
-    out.WriteInt(stat.deaths);
-    out.WriteInt(stat.time);
+    out.WriteLong(value);
+  }
+}
+
+// Reads the records after the header into list. Throws when the file comes up short.
+template <class B>
+void ReadRecords(TCStream& in, TList& list) {
+  while (!in.Eof()) {
+    std::u16string name = in.ReadLine();
+    if (in.Size() - in.Pos() < B::size) break;  // a cut-off last record is dropped
+    TStat& stat = list.AddLast();
+    stat.name = std::move(name);
+    B::ForEach([&](auto field) { ReadField<decltype(field)>(in, stat); });
+  }
+}
+
+// The name as it is saved: the '?' rule of SavedUnit.
+const std::u16string& SavedName(const std::u16string& name, std::u16string& scratch) {
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (SavedUnit(name[i]) == name[i]) continue;
+    scratch = name;
+    for (size_t j = i; j < scratch.size(); ++j) scratch[j] = SavedUnit(scratch[j]);
+    return scratch;
+  }
+  return name;
+}
+
+template <class B>
+void WriteRecords(TSaveStream& out, TList& list) {
+  std::u16string scratch;
+  for (const TStat* stat : list) {
+    if (!out.WriteLine(SavedName(stat->name, scratch))) throw TStreamWriteException();
+    B::ForEach([&](auto field) { WriteField<decltype(field)>(out, *stat); });
   }
 }
 
@@ -67,6 +74,7 @@ int ReadStatsFile(Layout& layout) {
   if (!in) return 0;
   Layout fileLayout;
   // Both headers are equally long: a longer first line is refused without reading it whole.
+  static_assert(kSteamHeader.size() == kAlphaHeader.size());
   const std::optional<std::u16string> header = in->ReadLineAtMost(kSteamHeader.size());
   if (!header) return 0;
   if (*header == kAlphaHeader) {
@@ -80,7 +88,7 @@ int ReadStatsFile(Layout& layout) {
   // Read into a list of our own: a failed load must leave the one in use untouched.
   auto fresh = std::make_unique<TList>();
   try {
-    ReadRecords(*in, fileLayout, *fresh);
+    WithBlock(fileLayout, [&](auto block) { ReadRecords<decltype(block)>(*in, *fresh); });
   } catch (const TStreamReadException&) {
     return 0;  // the file shrank while being read
   }
@@ -97,10 +105,8 @@ SaveResult WriteStatsFile(Layout layout) {
   auto out = TSaveStream::OpenWrite(kStatsPath);
   if (!out) return SaveResult::CannotWrite;
   try {
-    if (!out->WriteLine(layout == Layout::Steam ? kSteamHeader : kAlphaHeader)) {
-      return SaveResult::CannotWrite;
-    }
-    for (const auto& stat : *TStat::list) WriteRecord(*out, layout, *stat);
+    if (!out->WriteLine(std::u16string(HeaderLine(layout)))) return SaveResult::CannotWrite;
+    WithBlock(layout, [&](auto block) { WriteRecords<decltype(block)>(*out, *TStat::list); });
   } catch (const TStreamWriteException&) {
     return SaveResult::CannotWrite;  // dropping the stream leaves the old file as it was
   }

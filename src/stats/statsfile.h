@@ -1,6 +1,7 @@
 #pragma once
-// The statistics file sys/stats/userstats.dat, relative to the current directory.
-enum class Layout { Steam, Alpha };  // "userstats steam" (newer), "userstats alpha" (older)
+// The statistics file sys/stats/userstats.dat, relative to the current directory. Its format
+// is in stats/format.h and docs/file-format.md.
+#include "stats/format.h"
 
 inline constexpr char kStatsPath[] = "sys/stats/userstats.dat";
 inline constexpr char kOldStatsPath[] = "sys/stats/stats.dat";
@@ -14,5 +15,7 @@ int ReadStatsFile(Layout& layout);
 enum class SaveResult { NoList, CannotWrite, Saved };
 
 // Writes TStat::list whole in the given layout, replacing the file only once the new content
-// is safely on disk. Saved sets the saved flag; otherwise file and flag are untouched.
+// is safely on disk. A name unit whose low byte is LF, CR or NUL is written as '?'
+// (SavedUnit), so the file always reads back with the same records. Saved sets the saved flag;
+// otherwise file and flag are untouched.
 SaveResult WriteStatsFile(Layout layout);

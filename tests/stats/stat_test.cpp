@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "support/expect.h"
+
 namespace {
 
 class RecordList : public ::testing::Test {
@@ -57,24 +63,48 @@ TEST_F(RecordList, AddListClearsTheFlagAndAppendsValuesWhole) {
   EXPECT_EQ(EntryAt(2)->usertype, -1);
 }
 
-TEST_F(RecordList, EntryAtByPosition) {
+TEST_F(RecordList, EntryAtOnAnEmptyListIsNone) {
   TStat::ResetList();
   EXPECT_EQ(EntryAt(0), nullptr);
+}
+
+struct PositionCase {
+  std::string label;
+  int32_t position;
+  int64_t kvrn;  // of the record found there; -1 for none
+};
+void PrintTo(const PositionCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
+class EntryAtPosition : public RecordList, public ::testing::WithParamInterface<PositionCase> {};
+
+TEST_P(EntryAtPosition, GivesTheRecordThereOrNone) {
+  const PositionCase& c = GetParam();
+  TStat::ResetList();
   Add(10);
   Add(11);
   Add(12);
-  const std::pair<int32_t, int64_t> cases[] = {{0, 10},  {1, 11},         {2, 12},        {3, -1},
-                                               {-1, -1}, {INT32_MAX, -1}, {INT32_MIN, -1}};
-  for (const auto& [pos, kvrn] : cases) {
-    const TStat* s = EntryAt(pos);
-    if (kvrn < 0) {
-      EXPECT_EQ(s, nullptr) << pos;
-    } else {
-      ASSERT_NE(s, nullptr) << pos;
-      EXPECT_EQ(s->kvrn, kvrn);
-    }
+  const TStat* s = EntryAt(c.position);
+  if (c.kvrn < 0) {
+    EXPECT_EQ(s, nullptr);
+  } else {
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->kvrn, c.kvrn);
   }
 }
+
+const PositionCase kPositions[] = {
+    {"First", 0, 10},
+    {"Second", 1, 11},
+    {"Last", 2, 12},
+    {"PastTheEnd", 3, -1},
+    {"MinusOne", -1, -1},
+    {"Int32Max", INT32_MAX, -1},
+    {"Int32Min", INT32_MIN, -1},
+};
+
+INSTANTIATE_TEST_SUITE_P(RecordList, EntryAtPosition, ::testing::ValuesIn(kPositions), CaseLabel());
 
 TEST_F(RecordList, FindKVRNGivesTheFirstMatchOnAll64Bits) {
   TStat::ResetList();
@@ -112,6 +142,41 @@ TEST_F(RecordList, RemoveTakesOutThatVeryRecord) {
   RemoveFromList(&stranger);
   RemoveFromList(nullptr);
   EXPECT_EQ(TStat::list->size(), 2u);
+}
+
+// A removed record only leaves its slot: every walk skips it, the others keep their place
+// and address, and a record added later comes last.
+TEST_F(RecordList, ARemovedRecordIsGoneFromEveryWalk) {
+  TStat::ResetList();
+  for (int64_t id = 1; id <= 5; ++id) Add(id);
+  TStat* at[5];
+  for (int32_t i = 0; i < 5; ++i) at[i] = EntryAt(i);
+  RemoveFromList(at[1]);
+  RemoveFromList(at[3]);
+  RemoveFromList(at[3]);  // no longer in the list
+  ASSERT_EQ(TStat::list->size(), 3u);
+
+  std::vector<TStat*> walked;
+  for (TStat* stat : *TStat::list) walked.push_back(stat);
+  EXPECT_EQ(walked, (std::vector<TStat*>{at[0], at[2], at[4]}));
+  EXPECT_EQ(EntryAt(1), at[2]);
+  EXPECT_EQ(EntryAt(2), at[4]);
+  EXPECT_EQ(EntryAt(3), nullptr);
+  EXPECT_EQ(TStat::FindKVRN(2), nullptr);
+  EXPECT_EQ(TStat::FindKVRN(5), at[4]);
+
+  Add(6);
+  EXPECT_EQ(TStat::list->size(), 4u);
+  ASSERT_NE(EntryAt(3), nullptr);
+  EXPECT_EQ(EntryAt(3)->kvrn, 6);
+  EXPECT_EQ(EntryAt(2), at[4]);
+  RemoveFromList(at[0]);
+  RemoveFromList(at[2]);
+  RemoveFromList(at[4]);
+  RemoveFromList(EntryAt(0));
+  EXPECT_TRUE(TStat::list->empty());
+  EXPECT_EQ(TStat::list->begin(), TStat::list->end());
+  EXPECT_EQ(EntryAt(0), nullptr);
 }
 
 TEST_F(RecordList, NoListIsSafe) {

@@ -1,103 +1,69 @@
+// Reading and writing the statistics file; docs/file-format.md describes its bytes.
 #include "stats/statsfile.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <ostream>
 #include <set>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "platform/stream.h"
 #include "platform/stream_faults.h"
+#include "stats/format.h"
 #include "stats/stat.h"
+#include "support/expect.h"
+#include "support/records.h"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
 namespace {
 
-// "41 6E 0D" -> the three bytes.
-std::string Hex(const char* text) {
-  std::string bytes;
-  for (const char* p = text; *p;) {
-    if (*p == ' ') {
-      ++p;
-      continue;
-    }
-    bytes.push_back(static_cast<char>(std::stoi(std::string(p, 2), nullptr, 16)));
-    p += 2;
-  }
-  return bytes;
+static_assert(kSteamBlockSize == 33);
+static_assert(kAlphaBlockSize == 20);
+
+const Record kAnn{u"Ann", 1, 500, 10, 3, 2, 1, 0, 600};
+const Record kAbc{u"abc", 1, 5, 10, 2, 3, 4, 1, 60};
+
+const Bytes kSteam = HeaderBytes(Layout::Steam);
+const Bytes kAlpha = HeaderBytes(Layout::Alpha);
+const Bytes kSteamText = kSteam.substr(0, kSteam.size() - 2);  // the header line without CR LF
+const Bytes kAlphaText = kAlpha.substr(0, kAlpha.size() - 2);
+
+// A golden file of tests/data; a text that no test expects when it is missing.
+Bytes Golden(std::string_view name) {
+  return DataFile(name).value_or("missing tests/data/" + std::string(name));
 }
 
-const std::string kSteam = "userstats steam\r\n";
-const std::string kAlpha = "userstats alpha\r\n";
-
-struct Values {
-  std::u16string name;
-  int32_t usertype;
-  int64_t kvrn;
-  int32_t score, kills, deaths, assists, mvps, time;
-};
-
-void Add(const Values& v) {
-  TStat::AddList(v.name, v.usertype, v.kvrn, v.score, v.kills, v.deaths, v.assists, v.mvps, v.time);
+// The other layout, for a load that must set it.
+Layout Other(Layout layout) {
+  return layout == Layout::Steam ? Layout::Alpha : Layout::Steam;
 }
 
-void ExpectRecord(const TStat* s, const Values& v) {
-  ASSERT_NE(s, nullptr);
-  EXPECT_EQ(s->name, v.name);
-  EXPECT_EQ(s->usertype, v.usertype);
-  EXPECT_EQ(s->kvrn, v.kvrn);
-  EXPECT_EQ(s->score, v.score);
-  EXPECT_EQ(s->kills, v.kills);
-  EXPECT_EQ(s->deaths, v.deaths);
-  EXPECT_EQ(s->assists, v.assists);
-  EXPECT_EQ(s->mvps, v.mvps);
-  EXPECT_EQ(s->time, v.time);
+const char* LayoutName(Layout layout) {
+  return layout == Layout::Steam ? "Steam" : "Alpha";
 }
-
-const Values kAnn{u"Ann", 1, 500, 10, 3, 2, 1, 0, 600};
-const char kAnnSteam[] =
-    "41 6E 6E 0D 0A 01 F4 01 00 00 00 00 00 00 0A 00 00 00 03 00 00 00 02 00 00 00 01 00 00 00 "
-    "00 00 00 00 58 02 00 00";
-const char kAnnAlpha[] =
-    "41 6E 6E 0D 0A F4 01 00 00 0A 00 00 00 03 00 00 00 02 00 00 00 58 02 00 00";
-const Values kAbc{u"abc", 1, 5, 10, 2, 3, 4, 1, 60};
-const char kAbcSteam[] =
-    "61 62 63 0D 0A 01 05 00 00 00 00 00 00 00 0A 00 00 00 02 00 00 00 03 00 00 00 04 00 00 00 "
-    "01 00 00 00 3C 00 00 00";
-const char kAbcAlpha[] =
-    "61 62 63 0D 0A 05 00 00 00 0A 00 00 00 02 00 00 00 03 00 00 00 3C 00 00 00";
 
 // Each test runs in a game folder of its own, made the current directory.
 class StatsFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(tmp.isValid());
-    oldCwd = fs::current_path();
-    fs::current_path(tmp.path().toStdString());
-    fs::create_directories("sys/stats");
+    ASSERT_TRUE(folder.Valid());
     TStat::list.reset();
     TStat::saved = true;
-    streamFaults = {};
   }
   void TearDown() override {
-    streamFaults = {};
     TStat::list.reset();
     TStat::saved = true;
-    fs::current_path(oldCwd);
   }
 
-  static void WriteStats(const std::string& bytes) {
-    std::ofstream(kStatsPath, std::ios::binary | std::ios::trunc) << bytes;
-  }
-  static std::string ReadStats() {
-    std::ifstream in(kStatsPath, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
+  void WriteStats(const Bytes& bytes) const { ASSERT_TRUE(folder.WriteStats(bytes)); }
+  Bytes ReadStats() const { return folder.Stats().value_or("<no file>"); }
   static std::set<std::string> Listing(const char* dir = "sys/stats") {
     std::set<std::string> names;
     for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
@@ -106,7 +72,7 @@ class StatsFile : public ::testing::Test {
   // A list in use, unsaved, that a failed load must leave alone.
   static void LoadedBefore() {
     TStat::ResetList();
-    Add(kAbc);
+    AddRecord(kAbc);
     TStat::saved = false;
   }
   static void ExpectLoadedBeforeKept(const TList* list, const TStat* record) {
@@ -117,51 +83,84 @@ class StatsFile : public ::testing::Test {
     EXPECT_FALSE(TStat::saved);
   }
 
-  QTemporaryDir tmp;
-  fs::path oldCwd;
+  StreamFaultsScope faults;
+  GameFolder folder;
 };
+
+// ---- the golden files ----
+
+TEST_F(StatsFile, GoldenFilesHoldTheirRecords) {
+  EXPECT_EQ(Golden("ann-steam.dat"), FileBytes({kAnn}, Layout::Steam));
+  EXPECT_EQ(Golden("ann-alpha.dat"), FileBytes({kAnn}, Layout::Alpha));
+  EXPECT_EQ(Golden("abc-steam.dat"), FileBytes({kAbc}, Layout::Steam));
+  EXPECT_EQ(Golden("abc-alpha.dat"), FileBytes({kAbc}, Layout::Alpha));
+  EXPECT_EQ(Golden("ann-steam.dat"),
+            kSteam + Hex("41 6E 6E 0D 0A 01 F4 01 00 00 00 00 00 00 0A 00 00 00 03 00 00 00 02 00 "
+                         "00 00 01 00 00 00 00 00 00 00 58 02 00 00"));
+}
 
 // ---- writing ----
 
-TEST_F(StatsFile, WritesTheByteExamplesOfBothLayouts) {
-  struct Case {
-    Values record;
-    Layout layout;
-    std::string bytes;  // after the header
-  };
-  const Case cases[] = {
-      {kAnn, Layout::Steam, Hex(kAnnSteam)},
-      {kAnn, Layout::Alpha, Hex(kAnnAlpha)},
-      {kAbc, Layout::Steam, Hex(kAbcSteam)},
-      {kAbc, Layout::Alpha, Hex(kAbcAlpha)},
-      // usertype is its low byte; assists, mvps and the top of kvrn only in the newer layout
-      {{u"u", 300, 0, 0, 0, 0, 0, 0, 0}, Layout::Steam, "u\r\n" + Hex("2C") + std::string(32, 0)},
-      {{u"u", -1, 0, 0, 0, 0, 0, 0, 0}, Layout::Steam, "u\r\n" + Hex("FF") + std::string(32, 0)},
-      {{u"k", 0, 4294967301, 0, 0, 0, 0, 0, 0},
-       Layout::Steam,
-       "k\r\n" + Hex("00 05 00 00 00 01 00 00 00") + std::string(24, 0)},
-      {{u"k", 77, 4294967301, 0, 0, 0, 9, 9, 0},
-       Layout::Alpha,
-       "k\r\n" + Hex("05 00 00 00") + std::string(16, 0)},
-      {{u"k", 0, 2147483648, 0, 0, 0, 0, 0, 0},
-       Layout::Alpha,
-       "k\r\n" + Hex("00 00 00 80") + std::string(16, 0)},
-      {{u"", 0, 0, 0, 0, 0, 0, 0, -1},
-       Layout::Alpha,
-       "\r\n" + std::string(16, 0) + Hex("FF FF FF FF")},
-      {{u"\u0141\u00E9", 0, 0, 0, 0, 0, 0, 0, 0},
-       Layout::Alpha,
-       Hex("41 E9 0D 0A") + std::string(20, 0)},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(ToUtf8(c.record.name) + (c.layout == Layout::Steam ? " steam" : " alpha"));
-    TStat::ResetList();
-    Add(c.record);
-    ASSERT_EQ(WriteStatsFile(c.layout), SaveResult::Saved);
-    EXPECT_EQ(ReadStats(), (c.layout == Layout::Steam ? kSteam : kAlpha) + c.bytes);
-    EXPECT_TRUE(TStat::saved);
-  }
+// A constructor rather than an aggregate: GCC 12 at -O3 takes the array's clean-up path on
+// a nested aggregate for a read of an uninitialized string (-Wmaybe-uninitialized).
+struct WriteCase {
+  WriteCase(std::string label_, Record record_, Layout layout_, Bytes file_)
+      : label(std::move(label_)),
+        record(std::move(record_)),
+        layout(layout_),
+        file(std::move(file_)) {}
+  std::string label;
+  Record record;
+  Layout layout;
+  Bytes file;
+};
+void PrintTo(const WriteCase& c, std::ostream* os) {
+  *os << c.label;
 }
+
+const WriteCase kWriteCases[] = {
+    {"AnnSteam", kAnn, Layout::Steam, Golden("ann-steam.dat")},
+    {"AnnAlpha", kAnn, Layout::Alpha, Golden("ann-alpha.dat")},
+    {"AbcSteam", kAbc, Layout::Steam, Golden("abc-steam.dat")},
+    {"AbcAlpha", kAbc, Layout::Alpha, Golden("abc-alpha.dat")},
+    // usertype is its low byte; assists, mvps and the top of kvrn only in the newer layout
+    {"UsertypeLowByte", {u"u", 300}, Layout::Steam, kSteam + "u\r\n" + Hex("2C") + Bytes(32, 0)},
+    {"UsertypeMinusOne", {u"u", -1}, Layout::Steam, kSteam + "u\r\n" + Hex("FF") + Bytes(32, 0)},
+    {"KvrnAll64Bits",
+     {u"k", 0, 4294967301},
+     Layout::Steam,
+     kSteam + "k\r\n" + Hex("00 05 00 00 00 01 00 00 00") + Bytes(24, 0)},
+    {"KvrnLow32BitsAndNoNewerFields",
+     {u"k", 77, 4294967301, 0, 0, 0, 9, 9, 0},
+     Layout::Alpha,
+     kAlpha + "k\r\n" + Hex("05 00 00 00") + Bytes(16, 0)},
+    {"KvrnBit31",
+     {u"k", 0, 2147483648},
+     Layout::Alpha,
+     kAlpha + "k\r\n" + Hex("00 00 00 80") + Bytes(16, 0)},
+    {"EmptyNameAndTimeMinusOne",
+     {u"", 0, 0, 0, 0, 0, 0, 0, -1},
+     Layout::Alpha,
+     kAlpha + "\r\n" + Bytes(16, 0) + Hex("FF FF FF FF")},
+    {"NameUnitsAsTheirLowByte",
+     {u"\u0141\u00E9"},
+     Layout::Alpha,
+     kAlpha + Hex("41 E9 0D 0A") + Bytes(20, 0)},
+};
+
+class WritesTheByteExample : public StatsFile, public ::testing::WithParamInterface<WriteCase> {};
+
+TEST_P(WritesTheByteExample, OfItsLayout) {
+  const WriteCase& c = GetParam();
+  TStat::ResetList();
+  AddRecord(c.record);
+  ASSERT_EQ(WriteStatsFile(c.layout), SaveResult::Saved);
+  EXPECT_EQ(ToHex(ReadStats()), ToHex(c.file));
+  EXPECT_TRUE(TStat::saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(StatsFile, WritesTheByteExample, ::testing::ValuesIn(kWriteCases),
+                         CaseLabel());
 
 TEST_F(StatsFile, EmptyListIsTheHeaderAlone) {
   TStat::ResetList();
@@ -174,62 +173,136 @@ TEST_F(StatsFile, EmptyListIsTheHeaderAlone) {
 
 TEST_F(StatsFile, RecordsInListOrder) {
   TStat::ResetList();
-  Add(kAbc);
-  Add(kAnn);
-  Add(kAbc);
+  AddRecord(kAbc);
+  AddRecord(kAnn);
+  AddRecord(kAbc);
   ASSERT_EQ(WriteStatsFile(Layout::Alpha), SaveResult::Saved);
-  EXPECT_EQ(ReadStats(), kAlpha + Hex(kAbcAlpha) + Hex(kAnnAlpha) + Hex(kAbcAlpha));
+  EXPECT_EQ(ReadStats(), FileBytes({kAbc, kAnn, kAbc}, Layout::Alpha));
 }
 
-// ---- reading ----
+// A unit whose low byte is LF, CR or NUL would end or lose part of the name line and put
+// every record after it out of step; the writer saves it as '?'.
+struct NameCase {
+  std::string label;
+  std::u16string name;
+  std::u16string readBack;
+};
+void PrintTo(const NameCase& c, std::ostream* os) {
+  *os << c.label;
+}
 
-TEST_F(StatsFile, LoadsTheByteExamplesOfBothLayouts) {
-  struct Case {
-    std::string file;
-    Layout layout;
-    Values record;
-  };
-  const Case cases[] = {
-      {kSteam + Hex(kAnnSteam), Layout::Steam, kAnn},
-      {kAlpha + Hex(kAnnAlpha), Layout::Alpha, {u"Ann", 0, 500, 10, 3, 2, 0, 0, 600}},
-      {kSteam + Hex(kAbcSteam), Layout::Steam, kAbc},
-      {kSteam + "m\r\n" + std::string(33, '\xFF'),
-       Layout::Steam,
-       {u"m", 255, -1, -1, -1, -1, -1, -1, -1}},
-      {kSteam + "k\r\n" + Hex("00 05 00 00 00 01 00 00 00") + std::string(24, 0),
-       Layout::Steam,
-       {u"k", 0, 4294967301, 0, 0, 0, 0, 0, 0}},
-      {kAlpha + "m\r\n" + std::string(20, '\xFF'),
-       Layout::Alpha,
-       {u"m", 0, -1, -1, -1, -1, 0, 0, -1}},
-      {kAlpha + "k\r\n" + Hex("00 00 00 80") + std::string(16, 0),
-       Layout::Alpha,
-       {u"k", 0, -2147483648LL, 0, 0, 0, 0, 0, 0}},
-      {kAlpha + "\r\n" + std::string(20, 0), Layout::Alpha, {u"", 0, 0, 0, 0, 0, 0, 0, 0}},
-      {kAlpha + Hex("C3 A9 0A") + std::string(20, 0),
-       Layout::Alpha,
-       {u"\u00C3\u00A9", 0, 0, 0, 0, 0, 0, 0, 0}},
-      // NUL ends the name; the next bytes are the value block ('x' is the usertype)
-      {kSteam + "Bo\0x"s + std::string(32, 0), Layout::Steam, {u"Bo", 'x', 0, 0, 0, 0, 0, 0, 0}},
-      {kSteam + "B\ro\r\n" + Hex(kAnnSteam).substr(5),
-       Layout::Steam,
-       {u"Bo", 1, 500, 10, 3, 2, 1, 0, 600}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.file));
-    WriteStats(c.file);
-    TStat::saved = true;
-    Layout layout = c.layout == Layout::Steam ? Layout::Alpha : Layout::Steam;
-    ASSERT_EQ(ReadStatsFile(layout), 1);
-    EXPECT_EQ(layout, c.layout);
-    EXPECT_TRUE(TStat::saved);
-    ASSERT_EQ(TStat::list->size(), 1u);
-    ExpectRecord(EntryAt(0), c.record);
+const NameCase kNameCases[] = {
+    {"LowByteLf", u"A\u010AB", u"A?B"},
+    {"LowByteNul", u"\u4E00x", u"?x"},
+    {"LowByteNulOfU0100", u"x\u0100", u"x?"},
+    {"LowByteCr", u"a\u020Db", u"a?b"},
+    {"LowByteLfOfFullwidth", u"\uFF0A", u"?"},
+    {"PlainLf", u"two\nlines", u"two?lines"},
+    {"PlainCr", u"cr\rhere", u"cr?here"},
+    {"PlainNul", u"n\0ul"s, u"n?ul"},
+    {"EveryUnit", u"\u4E00\u010A\u0100\r\n", u"?????"},
+    {"OtherLowBytesStay", u"\u010B\u0141", u"\u000BA"},
+};
+
+class NameThatWouldBreakTheFile
+    : public StatsFile,
+      public ::testing::WithParamInterface<std::tuple<NameCase, Layout>> {};
+
+TEST_P(NameThatWouldBreakTheFile, ReadsBackWithTheRecordsAfterIt) {
+  const auto& [c, layout] = GetParam();
+  const Record odd{c.name, 7, 77, 1, 2, 3, 4, 5, 6};
+  Record written = odd;
+  written.name = c.readBack;
+
+  TStat::ResetList();
+  AddRecord(kAnn);
+  AddRecord(odd);
+  AddRecord(kAbc);
+  ASSERT_EQ(WriteStatsFile(layout), SaveResult::Saved);
+  EXPECT_EQ(ToHex(ReadStats()), ToHex(FileBytes({kAnn, written, kAbc}, layout)));
+
+  Layout read = Other(layout);
+  ASSERT_EQ(ReadStatsFile(read), 1);
+  EXPECT_EQ(read, layout);
+  ASSERT_EQ(TStat::list->size(), 3u);
+  const std::u16string names[] = {kAnn.name, c.readBack, kAbc.name};
+  const int64_t ids[] = {kAnn.kvrn, odd.kvrn, kAbc.kvrn};
+  for (int32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(EntryAt(i)->name, names[i]) << i;
+    EXPECT_EQ(EntryAt(i)->kvrn, ids[i]) << i;
   }
 }
 
+std::string NameCaseLabel(const ::testing::TestParamInfo<std::tuple<NameCase, Layout>>& c) {
+  return std::get<0>(c.param).label + LayoutName(std::get<1>(c.param));
+}
+
+INSTANTIATE_TEST_SUITE_P(StatsFile, NameThatWouldBreakTheFile,
+                         ::testing::Combine(::testing::ValuesIn(kNameCases),
+                                            ::testing::Values(Layout::Steam, Layout::Alpha)),
+                         NameCaseLabel);
+
+// ---- reading ----
+
+struct LoadCase {
+  std::string label;
+  Bytes file;
+  Layout layout;
+  Record record;
+};
+void PrintTo(const LoadCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
+const LoadCase kLoadCases[] = {
+    {"AnnSteam", Golden("ann-steam.dat"), Layout::Steam, kAnn},
+    {"AnnAlpha", Golden("ann-alpha.dat"), Layout::Alpha, {u"Ann", 0, 500, 10, 3, 2, 0, 0, 600}},
+    {"AbcSteam", Golden("abc-steam.dat"), Layout::Steam, kAbc},
+    {"AllOnesSteam",
+     kSteam + "m\r\n" + Bytes(33, '\xFF'),
+     Layout::Steam,
+     {u"m", 255, -1, -1, -1, -1, -1, -1, -1}},
+    {"KvrnAbove32Bits",
+     kSteam + "k\r\n" + Hex("00 05 00 00 00 01 00 00 00") + Bytes(24, 0),
+     Layout::Steam,
+     {u"k", 0, 4294967301}},
+    {"AllOnesAlpha",
+     kAlpha + "m\r\n" + Bytes(20, '\xFF'),
+     Layout::Alpha,
+     {u"m", 0, -1, -1, -1, -1, 0, 0, -1}},
+    {"KvrnWidenedWithItsSign",
+     kAlpha + "k\r\n" + Hex("00 00 00 80") + Bytes(16, 0),
+     Layout::Alpha,
+     {u"k", 0, -2147483648LL}},
+    {"EmptyName", kAlpha + "\r\n" + Bytes(20, 0), Layout::Alpha, {u""}},
+    {"BytesAreLatin1", kAlpha + Hex("C3 A9 0A") + Bytes(20, 0), Layout::Alpha, {u"\u00C3\u00A9"}},
+    // NUL ends the name; the next bytes are the value block ('x' is the usertype)
+    {"NulEndsTheName", kSteam + "Bo\0x"s + Bytes(32, 0), Layout::Steam, {u"Bo", 'x'}},
+    {"CrInsideTheNameDropped",
+     kSteam + "B\ro\r\n" + RecordBytes(kAnn, Layout::Steam).substr(5),
+     Layout::Steam,
+     {u"Bo", 1, 500, 10, 3, 2, 1, 0, 600}},
+};
+
+class LoadsTheByteExample : public StatsFile, public ::testing::WithParamInterface<LoadCase> {};
+
+TEST_P(LoadsTheByteExample, OfItsLayout) {
+  const LoadCase& c = GetParam();
+  WriteStats(c.file);
+  TStat::saved = true;
+  Layout layout = Other(c.layout);
+  ASSERT_EQ(ReadStatsFile(layout), 1);
+  EXPECT_EQ(layout, c.layout);
+  EXPECT_TRUE(TStat::saved);
+  ASSERT_EQ(TStat::list->size(), 1u);
+  ExpectRecord(EntryAt(0), c.record);
+}
+
+INSTANTIATE_TEST_SUITE_P(StatsFile, LoadsTheByteExample, ::testing::ValuesIn(kLoadCases),
+                         CaseLabel());
+
 TEST_F(StatsFile, LoadsRepeatedIdsInFileOrder) {
-  WriteStats(kSteam + Hex(kAnnSteam) + Hex(kAbcSteam) + Hex(kAnnSteam));
+  WriteStats(FileBytes({kAnn, kAbc, kAnn}, Layout::Steam));
   Layout layout = Layout::Alpha;
   ASSERT_EQ(ReadStatsFile(layout), 1);
   ASSERT_EQ(TStat::list->size(), 3u);
@@ -239,120 +312,159 @@ TEST_F(StatsFile, LoadsRepeatedIdsInFileOrder) {
   EXPECT_NE(EntryAt(0), EntryAt(2));
 }
 
-TEST_F(StatsFile, HeaderLineMustMatchExactly) {
-  struct Case {
-    std::string file;
-    int result;
-    Layout layout;
-  };
-  const Case cases[] = {
-      {"userstats steam\r\n", 1, Layout::Steam},
-      {"userstats steam\n", 1, Layout::Steam},
-      {"userstats steam\0"s, 1, Layout::Steam},
-      {"userstats steam", 1, Layout::Steam},
-      {"userstats steam\r\r\n", 1, Layout::Steam},
-      {"userstats st\ream\r\n", 1, Layout::Steam},
-      {"userstats alpha\r\n", 1, Layout::Alpha},
-      {"userstats alpha", 1, Layout::Alpha},
-      {"", 0, Layout::Steam},
-      {"\r\n", 0, Layout::Steam},
-      {"Userstats steam\r\n", 0, Layout::Steam},
-      {"userstats Steam\r\n", 0, Layout::Steam},
-      {"USERSTATS ALPHA\r\n", 0, Layout::Steam},
-      {"userstats steam \r\n", 0, Layout::Steam},
-      {" userstats steam\r\n", 0, Layout::Steam},
-      {"userstats  steam\r\n", 0, Layout::Steam},
-      {"userstats stea\r\n", 0, Layout::Steam},
-      {"userstats beta\r\n", 0, Layout::Steam},
-      {"\xEF\xBB\xBFuserstats steam\r\n", 0, Layout::Steam},
-      {"userstats steam\rAnn\r\n" + Hex(kAnnSteam).substr(5), 0, Layout::Steam},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.file));
-    WriteStats(c.file);
-    LoadedBefore();
-    const TList* before = TStat::list.get();
-    const TStat* record = EntryAt(0);
-    Layout layout = c.layout == Layout::Steam ? Layout::Alpha : Layout::Steam;
-    const Layout was = layout;
-    ASSERT_EQ(ReadStatsFile(layout), c.result);
-    if (c.result == 1) {
-      EXPECT_EQ(layout, c.layout);
-      ASSERT_TRUE(TStat::list);
-      EXPECT_TRUE(TStat::list->empty());
-      EXPECT_TRUE(TStat::saved);
-    } else {
-      EXPECT_EQ(layout, was);
-      ExpectLoadedBeforeKept(before, record);
-    }
-  }
+struct HeaderCase {
+  std::string label;
+  Bytes file;
+  int result;
+  Layout layout;
+};
+void PrintTo(const HeaderCase& c, std::ostream* os) {
+  *os << c.label;
 }
 
-TEST_F(StatsFile, CutOffLastRecordIsDropped) {
-  struct Case {
-    std::string file;
-    size_t records;
-  };
-  const std::string ann = Hex(kAnnSteam);
-  const std::string annOld = Hex(kAnnAlpha);
-  const Case cases[] = {
-      {kSteam + ann, 1},
-      {kSteam + ann.substr(0, ann.size() - 1), 0},  // 32 value bytes
-      {kSteam + ann + ann.substr(0, ann.size() - 1), 1},
-      {kSteam + ann + "Bob\r\n", 1},  // no value bytes at all
-      {kSteam + ann + "Bob", 1},
-      {kSteam + ann + "\r\n", 1},
-      {kSteam + ann + "Bob\r\n" + std::string(20, 0), 1},  // an older block in a newer file
-      {kAlpha + annOld, 1},
-      {kAlpha + annOld.substr(0, annOld.size() - 1), 0},  // 19 value bytes
-      {kAlpha + annOld + annOld + "B\r\n" + std::string(19, 1), 2},
-      // stray bytes behind the last record make one more record when a block follows
-      {kAlpha + annOld + "zz\n" + std::string(20, 'z'), 2},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.file));
-    WriteStats(c.file);
-    Layout layout = Layout::Steam;
-    ASSERT_EQ(ReadStatsFile(layout), 1);
-    ASSERT_EQ(TStat::list->size(), c.records);
-    if (c.records > 0) {
-      EXPECT_EQ(EntryAt(0)->name, u"Ann");
-    }
-  }
-}
+const HeaderCase kHeaderCases[] = {
+    {"SteamCrLf", kSteam, 1, Layout::Steam},
+    {"SteamLf", kSteamText + "\n", 1, Layout::Steam},
+    {"SteamNul", kSteamText + "\0"s, 1, Layout::Steam},
+    {"SteamEndOfFile", kSteamText, 1, Layout::Steam},
+    {"SteamCrCrLf", kSteamText + "\r\r\n", 1, Layout::Steam},
+    {"SteamCrInside", "userstats st\ream\r\n", 1, Layout::Steam},
+    {"AlphaCrLf", kAlpha, 1, Layout::Alpha},
+    {"AlphaEndOfFile", kAlphaText, 1, Layout::Alpha},
+    {"EmptyFile", "", 0, Layout::Steam},
+    {"EmptyLine", "\r\n", 0, Layout::Steam},
+    {"FirstLetterCapital", "Userstats steam\r\n", 0, Layout::Steam},
+    {"LayoutCapital", "userstats Steam\r\n", 0, Layout::Steam},
+    {"AllCapitals", "USERSTATS ALPHA\r\n", 0, Layout::Steam},
+    {"TrailingBlank", kSteamText + " \r\n", 0, Layout::Steam},
+    {"LeadingBlank", " " + kSteam, 0, Layout::Steam},
+    {"TwoBlanks", "userstats  steam\r\n", 0, Layout::Steam},
+    {"Shorter", "userstats stea\r\n", 0, Layout::Steam},
+    {"UnknownLayout", "userstats beta\r\n", 0, Layout::Steam},
+    {"ByteOrderMark", "\xEF\xBB\xBF" + kSteam, 0, Layout::Steam},
+    {"CrAloneRunsIntoTheName",
+     kSteamText + "\rAnn\r\n" + RecordBytes(kAnn, Layout::Steam).substr(5), 0, Layout::Steam},
+};
 
-TEST_F(StatsFile, FailedLoadKeepsListFlagAndLayout) {
-  const auto expectKept = [](const char* what) {
-    SCOPED_TRACE(what);
-    LoadedBefore();
-    const TList* before = TStat::list.get();
-    const TStat* record = EntryAt(0);
-    Layout layout = Layout::Alpha;
-    EXPECT_EQ(ReadStatsFile(layout), 0);
-    EXPECT_EQ(layout, Layout::Alpha);
+class TheHeaderLine : public StatsFile, public ::testing::WithParamInterface<HeaderCase> {};
+
+TEST_P(TheHeaderLine, MustMatchExactly) {
+  const HeaderCase& c = GetParam();
+  WriteStats(c.file);
+  LoadedBefore();
+  const TList* before = TStat::list.get();
+  const TStat* record = EntryAt(0);
+  Layout layout = Other(c.layout);
+  const Layout was = layout;
+  ASSERT_EQ(ReadStatsFile(layout), c.result);
+  if (c.result == 1) {
+    EXPECT_EQ(layout, c.layout);
+    ASSERT_TRUE(TStat::list);
+    EXPECT_TRUE(TStat::list->empty());
+    EXPECT_TRUE(TStat::saved);
+  } else {
+    EXPECT_EQ(layout, was);
     ExpectLoadedBeforeKept(before, record);
-  };
-
-  expectKept("missing file");
-  fs::create_directory(kStatsPath);
-  expectKept("a folder in its place");
-  fs::remove(kStatsPath);
-
-  WriteStats("junk\r\n" + Hex(kAnnSteam));
-  expectKept("unknown header");
-
-  // The file shrinks while it is read: the load fails instead of ending the process.
-  const std::string file = kSteam + Hex(kAnnSteam) + Hex(kAnnSteam);
-  WriteStats(file);
-  for (int64_t cut : {int64_t{17 + 38 + 5}, int64_t{17 + 38 + 6}, int64_t{17 + 38 + 37}}) {
-    streamFaults.readCutAt = cut;
-    expectKept(("cut at " + std::to_string(cut)).c_str());
   }
-  streamFaults.readCutAt = -1;
-  Layout layout = Layout::Alpha;
-  EXPECT_EQ(ReadStatsFile(layout), 1);
-  EXPECT_EQ(TStat::list->size(), 2u);
 }
+
+INSTANTIATE_TEST_SUITE_P(StatsFile, TheHeaderLine, ::testing::ValuesIn(kHeaderCases), CaseLabel());
+
+struct CutCase {
+  std::string label;
+  Bytes file;
+  size_t records;
+};
+void PrintTo(const CutCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
+const Bytes kAnnNew = RecordBytes(kAnn, Layout::Steam);
+const Bytes kAnnOld = RecordBytes(kAnn, Layout::Alpha);
+
+const CutCase kCutCases[] = {
+    {"SteamWhole", kSteam + kAnnNew, 1},
+    {"Steam32ValueBytes", kSteam + kAnnNew.substr(0, kAnnNew.size() - 1), 0},
+    {"SteamSecondOneByteShort", kSteam + kAnnNew + kAnnNew.substr(0, kAnnNew.size() - 1), 1},
+    {"SteamNoValueBytes", kSteam + kAnnNew + "Bob\r\n", 1},
+    {"SteamNameAtTheEnd", kSteam + kAnnNew + "Bob", 1},
+    {"SteamEmptyLineAtTheEnd", kSteam + kAnnNew + "\r\n", 1},
+    {"SteamOlderBlock", kSteam + kAnnNew + "Bob\r\n" + Bytes(20, 0), 1},
+    {"AlphaWhole", kAlpha + kAnnOld, 1},
+    {"Alpha19ValueBytes", kAlpha + kAnnOld.substr(0, kAnnOld.size() - 1), 0},
+    {"AlphaThirdOneByteShort", kAlpha + kAnnOld + kAnnOld + "B\r\n" + Bytes(19, 1), 2},
+    // stray bytes behind the last record make one more record when a block follows
+    {"AlphaStrayBytesAndABlock", kAlpha + kAnnOld + "zz\n" + Bytes(20, 'z'), 2},
+};
+
+class CutOffLastRecord : public StatsFile, public ::testing::WithParamInterface<CutCase> {};
+
+TEST_P(CutOffLastRecord, IsDropped) {
+  const CutCase& c = GetParam();
+  WriteStats(c.file);
+  Layout layout = Layout::Steam;
+  ASSERT_EQ(ReadStatsFile(layout), 1);
+  ASSERT_EQ(TStat::list->size(), c.records);
+  if (c.records > 0) {
+    EXPECT_EQ(EntryAt(0)->name, u"Ann");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(StatsFile, CutOffLastRecord, ::testing::ValuesIn(kCutCases), CaseLabel());
+
+// What a failed load finds: prepare() leaves the folder and the stream faults so.
+struct FailCase {
+  std::string label;
+  void (*prepare)(const GameFolder& folder);
+  bool loadsOnceFaultsAreOff;
+};
+void PrintTo(const FailCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
+const Bytes kTwoAnns = FileBytes({kAnn, kAnn}, Layout::Steam);
+
+// The file shrinks while it is read: the load fails instead of ending the process.
+template <int64_t kAt>
+void CutAt(const GameFolder& folder) {
+  folder.WriteStats(kTwoAnns);
+  streamFaults.readCutAt = kAt;
+}
+
+const FailCase kFailCases[] = {
+    {"MissingFile", [](const GameFolder&) {}, false},
+    {"AFolderInItsPlace", [](const GameFolder&) { fs::create_directory(kStatsPath); }, false},
+    {"UnknownHeader",
+     [](const GameFolder& folder) {
+       folder.WriteStats("junk\r\n" + RecordBytes(kAnn, Layout::Steam));
+     },
+     false},
+    {"CutAt60", CutAt<17 + 38 + 5>, true},
+    {"CutAt61", CutAt<17 + 38 + 6>, true},
+    {"CutAt92", CutAt<17 + 38 + 37>, true},
+};
+
+class FailedLoad : public StatsFile, public ::testing::WithParamInterface<FailCase> {};
+
+TEST_P(FailedLoad, KeepsListFlagAndLayout) {
+  const FailCase& c = GetParam();
+  c.prepare(folder);
+  LoadedBefore();
+  const TList* before = TStat::list.get();
+  const TStat* record = EntryAt(0);
+  Layout layout = Layout::Alpha;
+  EXPECT_EQ(ReadStatsFile(layout), 0);
+  EXPECT_EQ(layout, Layout::Alpha);
+  ExpectLoadedBeforeKept(before, record);
+
+  if (c.loadsOnceFaultsAreOff) {
+    streamFaults.readCutAt = -1;
+    EXPECT_EQ(ReadStatsFile(layout), 1);
+    EXPECT_EQ(TStat::list->size(), 2u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(StatsFile, FailedLoad, ::testing::ValuesIn(kFailCases), CaseLabel());
 
 TEST_F(StatsFile, EveryLoadDeletesTheOldStatsFile) {
   const auto plantOld = [] {
@@ -370,7 +482,7 @@ TEST_F(StatsFile, EveryLoadDeletesTheOldStatsFile) {
   EXPECT_FALSE(fs::exists(kOldStatsPath));
 
   plantOld();
-  WriteStats(kSteam + Hex(kAnnSteam));
+  WriteStats(Golden("ann-steam.dat"));
   EXPECT_EQ(ReadStatsFile(layout), 1);
   EXPECT_FALSE(fs::exists(kOldStatsPath));
   EXPECT_EQ(Listing(), std::set<std::string>{"userstats.dat"});
@@ -378,7 +490,7 @@ TEST_F(StatsFile, EveryLoadDeletesTheOldStatsFile) {
 
 TEST_F(StatsFile, AFolderNamedLikeTheOldStatsFileStays) {
   fs::create_directories(std::string(kOldStatsPath) + "/inside");
-  WriteStats(kSteam + Hex(kAnnSteam));
+  WriteStats(Golden("ann-steam.dat"));
   Layout layout = Layout::Steam;
   EXPECT_EQ(ReadStatsFile(layout), 1);
   EXPECT_TRUE(fs::is_directory(std::string(kOldStatsPath) + "/inside"));
@@ -386,23 +498,44 @@ TEST_F(StatsFile, AFolderNamedLikeTheOldStatsFileStays) {
 
 // ---- round trip ----
 
-TEST_F(StatsFile, AFileWeWroteComesBackByteForByte) {
-  for (Layout layout : {Layout::Steam, Layout::Alpha}) {
-    TStat::ResetList();
-    Add(kAnn);
-    Add({u"", 255, -1, INT32_MIN, INT32_MAX, -1, 0, 7, 1});
-    Add({u"\u00FF\u0001 tab\there", 0, 76561198000000001, 1, 2, 3, 4, 5, 6});
-    Add(kAbc);
-    ASSERT_EQ(WriteStatsFile(layout), SaveResult::Saved);
-    const std::string written = ReadStats();
+class RoundTrip : public StatsFile, public ::testing::WithParamInterface<Layout> {};
 
-    Layout read = layout == Layout::Steam ? Layout::Alpha : Layout::Steam;
-    ASSERT_EQ(ReadStatsFile(read), 1);
-    EXPECT_EQ(read, layout);
-    ASSERT_EQ(TStat::list->size(), 4u);
-    ASSERT_EQ(WriteStatsFile(read), SaveResult::Saved);
-    EXPECT_EQ(ReadStats(), written);
+TEST_P(RoundTrip, AFileWeWroteComesBackByteForByte) {
+  const Layout layout = GetParam();
+  TStat::ResetList();
+  AddRecord(kAnn);
+  AddRecord({u"", 255, -1, INT32_MIN, INT32_MAX, -1, 0, 7, 1});
+  AddRecord({u"\u00FF\u0001 tab\there", 0, 76561198000000001, 1, 2, 3, 4, 5, 6});
+  AddRecord(kAbc);
+  ASSERT_EQ(WriteStatsFile(layout), SaveResult::Saved);
+  const Bytes written = ReadStats();
+
+  Layout read = Other(layout);
+  ASSERT_EQ(ReadStatsFile(read), 1);
+  EXPECT_EQ(read, layout);
+  ASSERT_EQ(TStat::list->size(), 4u);
+  ASSERT_EQ(WriteStatsFile(read), SaveResult::Saved);
+  EXPECT_EQ(ReadStats(), written);
+}
+
+INSTANTIATE_TEST_SUITE_P(StatsFile, RoundTrip, ::testing::Values(Layout::Steam, Layout::Alpha),
+                         [](const ::testing::TestParamInfo<Layout>& c) {
+                           return std::string(LayoutName(c.param));
+                         });
+
+TEST_F(StatsFile, TheDemoFileLoadsAndSavesByteForByte) {
+  const Bytes demo = Golden("demo-steam.dat");
+  WriteStats(demo);
+  Layout layout = Layout::Alpha;
+  ASSERT_EQ(ReadStatsFile(layout), 1);
+  EXPECT_EQ(layout, Layout::Steam);
+  EXPECT_EQ(TStat::list->size(), 6u);
+  for (const TStat* stat : *TStat::list) {
+    EXPECT_FALSE(stat->name.empty());
+    EXPECT_EQ(DecimalText(stat->kvrn).size(), 17u) << stat->kvrn;
   }
+  ASSERT_EQ(WriteStatsFile(layout), SaveResult::Saved);
+  EXPECT_EQ(ReadStats(), demo);
 }
 
 // ---- failed saves ----
@@ -423,7 +556,7 @@ TEST_F(StatsFile, MissingFolderIsNotCreated) {
 }
 
 TEST_F(StatsFile, ReadOnlyFileKeepsItsBytes) {
-  const std::string old = kSteam + Hex(kAnnSteam);
+  const Bytes old = Golden("ann-steam.dat");
   WriteStats(old);
   fs::permissions(kStatsPath, fs::perms::owner_read | fs::perms::group_read);
   LoadedBefore();
@@ -442,7 +575,7 @@ TEST_F(StatsFile, SaveThroughALinkKeepsLinkAndMode) {
   LoadedBefore();
   ASSERT_EQ(WriteStatsFile(Layout::Steam), SaveResult::Saved);
   EXPECT_TRUE(fs::is_symlink(fs::symlink_status(kStatsPath)));
-  EXPECT_EQ(ReadStats(), kSteam + Hex(kAbcSteam));
+  EXPECT_EQ(ReadStats(), Golden("abc-steam.dat"));
   EXPECT_EQ(fs::status("elsewhere/real.dat").permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   EXPECT_EQ(Listing("elsewhere"), std::set<std::string>{"real.dat"});
@@ -450,41 +583,61 @@ TEST_F(StatsFile, SaveThroughALinkKeepsLinkAndMode) {
 
 // A one-byte buffer makes each byte of the file a write of its own; failing each in turn,
 // then the flush and the final rename, must leave the old file and no temporary file.
-TEST_F(StatsFile, SaveFailingAtAnyPointKeepsTheOldFile) {
-  const std::string old = kAlpha + Hex(kAnnAlpha);
-  const auto expectIntact = [&](const std::string& what) {
-    SCOPED_TRACE(what);
-    ASSERT_EQ(WriteStatsFile(Layout::Steam), SaveResult::CannotWrite);
-    EXPECT_EQ(ReadStats(), old);
-    EXPECT_FALSE(TStat::saved);
-    EXPECT_EQ(Listing(), std::set<std::string>{"userstats.dat"});
-  };
-  WriteStats(old);
-  LoadedBefore();
-  Add(kAnn);
-  TStat::saved = false;
-  const size_t size = kSteam.size() + 2 * 38;
+struct SaveFault {
+  std::string label;
+  TStreamFaults faults;
+};
+void PrintTo(const SaveFault& c, std::ostream* os) {
+  *os << c.label;
+}
 
-  streamFaults.bufferSize = 1;
-  for (size_t n = 1; n <= size; ++n) {
-    streamFaults.failWrite = static_cast<int>(n);
-    expectIntact("write " + std::to_string(n));
+const Bytes kSaveOld = Golden("ann-alpha.dat");
+const Bytes kSaveNew = FileBytes({kAbc, kAnn}, Layout::Steam);
+
+std::vector<SaveFault> SaveFaults() {
+  std::vector<SaveFault> cases;
+  for (size_t n = 1; n <= kSaveNew.size(); ++n) {
+    SaveFault c{"Write" + std::to_string(n), {}};
+    c.faults.bufferSize = 1;
+    c.faults.failWrite = static_cast<int>(n);
+    cases.push_back(c);
   }
-  streamFaults = {};
-  streamFaults.failWrite = 1;  // the default buffer takes this small file in one write
-  expectIntact("the one write");
-  streamFaults = {};
-  streamFaults.failFlush = true;
-  expectIntact("flush");
-  streamFaults = {};
-  streamFaults.failCommit = true;
-  expectIntact("rename");
+  SaveFault one{"TheOneWrite", {}};
+  one.faults.failWrite = 1;  // the default buffer takes this small file in one write
+  SaveFault flush{"Flush", {}};
+  flush.faults.failFlush = true;
+  SaveFault rename{"Rename", {}};
+  rename.faults.failCommit = true;
+  cases.insert(cases.end(), {one, flush, rename});
+  return cases;
+}
 
-  streamFaults = {};
+class SaveFailing : public StatsFile, public ::testing::WithParamInterface<SaveFault> {
+ protected:
+  void SetUp() override {
+    StatsFile::SetUp();
+    WriteStats(kSaveOld);
+    LoadedBefore();
+    AddRecord(kAnn);
+    TStat::saved = false;
+  }
+};
+
+TEST_P(SaveFailing, KeepsTheOldFile) {
+  streamFaults = GetParam().faults;
+  ASSERT_EQ(WriteStatsFile(Layout::Steam), SaveResult::CannotWrite);
+  EXPECT_EQ(ReadStats(), kSaveOld);
+  EXPECT_FALSE(TStat::saved);
+  EXPECT_EQ(Listing(), std::set<std::string>{"userstats.dat"});
+}
+
+INSTANTIATE_TEST_SUITE_P(StatsFile, SaveFailing, ::testing::ValuesIn(SaveFaults()), CaseLabel());
+
+TEST_F(SaveFailing, SucceedsWhenOnlyTheWriteAfterTheLastFails) {
   streamFaults.bufferSize = 1;
-  streamFaults.failWrite = static_cast<int>(size + 1);
+  streamFaults.failWrite = static_cast<int>(kSaveNew.size() + 1);
   ASSERT_EQ(WriteStatsFile(Layout::Steam), SaveResult::Saved);
-  EXPECT_EQ(ReadStats(), kSteam + Hex(kAbcSteam) + Hex(kAnnSteam));
+  EXPECT_EQ(ReadStats(), kSaveNew);
   EXPECT_TRUE(TStat::saved);
 }
 

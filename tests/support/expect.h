@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <string>
 
 #include "support/records.h"
 
@@ -24,3 +25,12 @@ inline void ExpectRecord(const TStat* s, const Record& r) {
   EXPECT_EQ(s->mvps, r.mvps);
   EXPECT_EQ(s->time, r.time);
 }
+
+// Name generator for INSTANTIATE_TEST_SUITE_P: the case's `label` (letters, digits and _),
+// so a failure names its case and --gtest_filter runs one case alone.
+struct CaseLabel {
+  template <class Case>
+  std::string operator()(const testing::TestParamInfo<Case>& info) const {
+    return info.param.label;
+  }
+};

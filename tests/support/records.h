@@ -37,8 +37,8 @@ Bytes Hex(std::string_view text);
 // The other way round, for messages: "41 6E 0D".
 std::string ToHex(std::string_view bytes);
 
-// The bytes of the file format: the header line, a text line (the low 8 bits of each unit,
-// then CR LF), a record (name line and value block) and a whole file.
+// The bytes of the file format (docs/file-format.md): the header line, a text line (the
+// low 8 bits of each unit, then CR LF), a record (name line and value block) and a whole file.
 Bytes HeaderBytes(Layout layout);
 Bytes LineBytes(std::u16string_view text);
 Bytes RecordBytes(const Record& record, Layout layout);
