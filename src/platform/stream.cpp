@@ -17,20 +17,28 @@
 #ifdef EDITOR_TEST_SEAMS
 #include "platform/stream_faults.h"
 TStreamFaults streamFaults;
+namespace {
+const TStreamFaults& Faults() {
+  return streamFaults;
+}
+}  // namespace
 #else
 namespace {
-// The editor's own build: every switch off, known at compile time, so the checks fold away.
+// The editor's own build: every switch off, known at compile time, so the checks fold away
+// and leave no symbol behind, not even in a build without optimisation.
 struct NoFaults {
-  static constexpr int64_t readCutAt = -1;
-  static constexpr int failWrite = 0;
-  static constexpr bool failFlush = false;
-  static constexpr bool failSync = false;
-  static constexpr bool failChown = false;
-  static constexpr bool failCommit = false;
-  static constexpr bool failFolderSync = false;
-  static constexpr size_t bufferSize = 0;
+  int64_t readCutAt = -1;
+  int failWrite = 0;
+  bool failFlush = false;
+  bool failSync = false;
+  bool failChown = false;
+  bool failCommit = false;
+  bool failFolderSync = false;
+  size_t bufferSize = 0;
 };
-constexpr NoFaults streamFaults;
+consteval NoFaults Faults() {
+  return {};
+}
 }  // namespace
 #endif
 
@@ -60,8 +68,8 @@ struct TCStream::Impl {
   // Up to `want` bytes from the file at `fetched` into buf + at; 0 at the end or on an error.
   size_t Fetch(size_t at, size_t want) {
     if (fd < 0) return 0;
-    if (streamFaults.readCutAt >= 0) {
-      want = static_cast<size_t>(std::clamp<int64_t>(streamFaults.readCutAt - fetched, 0,
+    if (Faults().readCutAt >= 0) {
+      want = static_cast<size_t>(std::clamp<int64_t>(Faults().readCutAt - fetched, 0,
                                                      static_cast<int64_t>(want)));
     }
     if (want == 0) return 0;
@@ -282,7 +290,7 @@ void TCStream::Close() {
 
 namespace {
 bool SyncFolder(const std::string& folder) {
-  if (streamFaults.failFolderSync) return false;
+  if (Faults().failFolderSync) return false;
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   const bool ok = ::fsync(fd) == 0;
@@ -307,10 +315,10 @@ struct TSaveStream::Impl {
   bool KeepOwner() {
     struct stat now {};
     if (::fstat(file.handle(), &now) != 0) return false;
-    if (now.st_uid == old.st_uid && now.st_gid == old.st_gid && !streamFaults.failChown) {
+    if (now.st_uid == old.st_uid && now.st_gid == old.st_gid && !Faults().failChown) {
       return true;
     }
-    if (streamFaults.failChown || ::fchown(file.handle(), old.st_uid, old.st_gid) != 0) {
+    if (Faults().failChown || ::fchown(file.handle(), old.st_uid, old.st_gid) != 0) {
       return false;
     }
     return ::fchmod(file.handle(), old.st_mode & 07777) == 0;  // chown may clear set-id bits
@@ -319,7 +327,7 @@ struct TSaveStream::Impl {
   bool LowWrite(const char* data, size_t count) {
     if (failed) return false;
     ++writes;
-    if (writes == streamFaults.failWrite ||
+    if (writes == Faults().failWrite ||
         file.write(data, static_cast<qint64>(count)) != static_cast<qint64>(count)) {
       failed = true;
     }
@@ -374,7 +382,7 @@ std::unique_ptr<TSaveStream> TSaveStream::OpenWrite(const std::string& path) {
   } else if (errno != ENOENT) {
     return nullptr;
   }
-  d.buf.resize(streamFaults.bufferSize ? streamFaults.bufferSize : kWriteBlock);
+  d.buf.resize(Faults().bufferSize ? Faults().bufferSize : kWriteBlock);
   d.file.setFileName(name);
   d.file.setDirectWriteFallback(false);
   if (!d.file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return nullptr;
@@ -412,11 +420,11 @@ void TSaveStream::WriteLong(int64_t value) {
 bool TSaveStream::Commit() {
   if (d->done) return false;
   d->done = true;
-  bool ok = d->FlushBuffer() && !streamFaults.failFlush && d->file.flush();
+  bool ok = d->FlushBuffer() && !Faults().failFlush && d->file.flush();
   if (ok && d->hadOld) ok = d->KeepOwner();
   // QSaveFile syncs too, but does not say when that fails.
-  if (ok) ok = !streamFaults.failSync && ::fdatasync(d->file.handle()) == 0;
-  if (!ok || streamFaults.failCommit) {
+  if (ok) ok = !Faults().failSync && ::fdatasync(d->file.handle()) == 0;
+  if (!ok || Faults().failCommit) {
     d->file.cancelWriting();
     d->file.commit();  // with writing cancelled this only drops the temporary file
     return false;
