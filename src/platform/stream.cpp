@@ -69,8 +69,8 @@ struct TCStream::Impl {
   size_t Fetch(size_t at, size_t want) {
     if (fd < 0) return 0;
     if (Faults().readCutAt >= 0) {
-      want = static_cast<size_t>(std::clamp<int64_t>(Faults().readCutAt - fetched, 0,
-                                                     static_cast<int64_t>(want)));
+      want = static_cast<size_t>(
+          std::clamp<int64_t>(Faults().readCutAt - fetched, 0, static_cast<int64_t>(want)));
     }
     if (want == 0) return 0;
     ssize_t got;
