@@ -18,9 +18,7 @@ bool RemoveFile(const std::string& path) {
   std::error_code ec;
   const fs::file_status st = fs::symlink_status(path, ec);
   if (ec || !fs::exists(st) || fs::is_directory(st)) return false;
-  // A link is removed itself; changing its permissions would change its target's.
-  if (!fs::is_symlink(st)) {
-    fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, ec);
-  }
+  // Removing a name takes write access to its folder, not to the file: the file's mode stays
+  // as it is, for any other name it has too. A link is removed itself.
   return fs::remove(path, ec) && !ec;
 }

@@ -18,7 +18,8 @@ struct TStreamWriteException : std::runtime_error {
 // A file opened for reading, positioned at its first byte. Its size is taken once, at opening.
 class TCStream {
  public:
-  // nullptr when the file cannot be opened for reading.
+  // nullptr when the file cannot be opened for reading or is no regular file (a FIFO, socket,
+  // device or folder, or a link to one, to nothing or in a loop); never waits on the path.
   static std::unique_ptr<TCStream> OpenRead(const std::string& path);
   ~TCStream();
   TCStream(const TCStream&) = delete;
@@ -26,8 +27,8 @@ class TCStream {
 
   // Up to the first LF or NUL (consumed) or the end; every CR dropped; each byte one character.
   std::u16string ReadLine();
-  // The same, or nothing when the line holds more than maxChars characters; the rest of
-  // such a line is not read into memory, and the stream then stands somewhere inside it.
+  // The same, or nothing as soon as the line holds more than maxChars characters; the rest
+  // of such a line is not read, and the stream then stands somewhere inside it.
   std::optional<std::u16string> ReadLineAtMost(size_t maxChars);
   // Little-endian; throw TStreamReadException when the value cannot be read whole.
   int ReadByte();
@@ -50,8 +51,9 @@ class TCStream {
 // stream dropped without Commit leaves nothing behind.
 class TSaveStream {
  public:
-  // nullptr when the target cannot be written: its folder is missing, or it is read-only
-  // (no write permission bit, honoured for root too).
+  // nullptr when the target cannot be written: its folder is missing, it is read-only (no
+  // write permission bit, honoured for root too), or it is no regular file (a FIFO, socket,
+  // device or folder, or a link to one, to nothing or in a loop). Nothing is written then.
   static std::unique_ptr<TSaveStream> OpenWrite(const std::string& path);
   ~TSaveStream();
   TSaveStream(const TSaveStream&) = delete;
@@ -64,7 +66,9 @@ class TSaveStream {
   void WriteInt(int32_t value);
   void WriteLong(int64_t value);
 
-  // Flush, sync and rename over the target. False on any failure; the old file is then intact.
+  // Flush, hand the old owner back, sync and rename over the target, then sync the folder.
+  // False on any failure; the old file is then intact, unless only the folder sync failed,
+  // after the new file took its place.
   bool Commit();
 
  private:

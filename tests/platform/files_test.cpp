@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 
 #include <QTemporaryDir>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
+#include <string>
 
 namespace fs = std::filesystem;
 
@@ -21,21 +24,44 @@ class Files : public ::testing::Test {
   QTemporaryDir tmp;
 };
 
-TEST_F(Files, FileTypeOfEachKindOfPath) {
+struct KindCase {
+  const char* name;
+  FileKind type;
+};
+void PrintTo(const KindCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class FileTypes : public Files, public ::testing::WithParamInterface<KindCase> {};
+
+TEST_P(FileTypes, OfEachKindOfPath) {
   Touch("file");
   fs::create_directory(Path("dir"));
   fs::create_symlink(Path("file"), Path("link-to-file"));
   fs::create_directory_symlink(Path("dir"), Path("link-to-dir"));
   fs::create_symlink(Path("gone"), Path("dangling"));
   ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+  EXPECT_EQ(FileType(Path(GetParam().name)), GetParam().type);
+}
 
-  const std::pair<const char*, FileKind> cases[] = {
-      {"file", FileKind::File},         {"dir", FileKind::Folder},
-      {"link-to-file", FileKind::File}, {"link-to-dir", FileKind::Folder},
-      {"missing", FileKind::None},      {"dangling", FileKind::None},
-      {"fifo", FileKind::None},         {"file/below-a-file", FileKind::None},
-  };
-  for (const auto& [name, type] : cases) EXPECT_EQ(FileType(Path(name)), type) << name;
+INSTANTIATE_TEST_SUITE_P(Files, FileTypes,
+                         ::testing::Values(KindCase{"file", FileKind::File},
+                                           KindCase{"dir", FileKind::Folder},
+                                           KindCase{"link-to-file", FileKind::File},
+                                           KindCase{"link-to-dir", FileKind::Folder},
+                                           KindCase{"missing", FileKind::None},
+                                           KindCase{"dangling", FileKind::None},
+                                           KindCase{"fifo", FileKind::None},
+                                           KindCase{"file/below-a-file", FileKind::None}),
+                         [](const auto& p) {
+                           std::string name = p.param.name;
+                           for (char& c : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           }
+                           return name;
+                         });
+
+TEST_F(Files, FileTypeOfNothing) {
   EXPECT_EQ(FileType(""), FileKind::None);
 }
 
@@ -47,6 +73,23 @@ TEST_F(Files, DeletesPlainAndReadOnlyFiles) {
   EXPECT_TRUE(RemoveFile(Path("readonly")));
   EXPECT_FALSE(fs::exists(Path("plain")));
   EXPECT_FALSE(fs::exists(Path("readonly")));
+}
+
+// Removing a name leaves the file's mode alone, so another name of it keeps its mode.
+TEST_F(Files, DeletingAReadOnlyHardLinkKeepsTheOtherNamesMode) {
+  QTemporaryDir outside;
+  ASSERT_TRUE(outside.isValid());
+  const std::string other = outside.filePath("other").toStdString();
+  Touch("readonly", "keep");
+  fs::permissions(Path("readonly"),
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::create_hard_link(Path("readonly"), other);
+  EXPECT_TRUE(RemoveFile(Path("readonly")));
+  EXPECT_FALSE(fs::exists(Path("readonly")));
+  struct stat st {};
+  ASSERT_EQ(stat(other.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
+  EXPECT_EQ(st.st_nlink, 1u);
 }
 
 TEST_F(Files, RefusesWhatIsNoFile) {

@@ -5,12 +5,17 @@
 #include <unistd.h>
 
 #include <QTemporaryDir>
+#include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <optional>
+#include <ostream>
 #include <random>
 #include <set>
+#include <string_view>
 #include <vector>
 
 #include "platform/stream_faults.h"
@@ -35,13 +40,37 @@ std::u16string Latin1(const std::string& bytes) {
   return s;
 }
 
+// A test's name from its bytes: runs of letters and digits as they are, every other byte
+// by its name or its code, joined by underscores.
+std::string NameOf(std::string_view bytes) {
+  if (bytes.empty()) return "empty";
+  std::string name;
+  bool inWord = false;
+  for (char c : bytes) {
+    const auto u = static_cast<unsigned char>(c);
+    const bool alnum = std::isalnum(u) != 0 && u < 0x80;
+    if (!name.empty() && !(alnum && inWord)) name += '_';
+    inWord = alnum;
+    if (alnum) {
+      name.push_back(c);
+    } else if (c == '\r') {
+      name += "CR";
+    } else if (c == '\n') {
+      name += "LF";
+    } else if (c == '\0') {
+      name += "NUL";
+    } else {
+      char code[8];
+      std::snprintf(code, sizeof code, "x%02X", u);
+      name += code;
+    }
+  }
+  return name;
+}
+
 class Streams : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(tmp.isValid());
-    streamFaults = {};
-  }
-  void TearDown() override { streamFaults = {}; }
+  void SetUp() override { ASSERT_TRUE(tmp.isValid()); }
   std::string Path(const char* name) const { return tmp.filePath(name).toStdString(); }
   std::set<std::string> Listing() const {
     std::set<std::string> names;
@@ -50,44 +79,61 @@ class Streams : public ::testing::Test {
     }
     return names;
   }
+  // A line and three values, committed: false when any step fails.
+  static bool Save(const std::string& path) {
+    auto out = TSaveStream::OpenWrite(path);
+    if (!out) return false;
+    try {
+      if (!out->WriteLine(u"ab")) return false;
+      out->WriteByte(1);
+      out->WriteInt(2);
+      out->WriteLong(3);
+    } catch (const TStreamWriteException& e) {
+      EXPECT_STREQ(e.what(), "Error writing to stream");
+      return false;
+    }
+    return out->Commit();
+  }
+  StreamFaultsScope faults;
   QTemporaryDir tmp;
 };
 
 // ---- reading ----
 
-TEST_F(Streams, ReadLineSplitsAsTheFileFormatSays) {
-  struct Case {
-    std::string bytes;
-    std::vector<std::u16string> lines;
-  };
-  const Case cases[] = {
-      {"", {}},
-      {"abc", {u"abc"}},
-      {"abc\n", {u"abc"}},
-      {"a\r\nb\r\n", {u"a", u"b"}},
-      {"a\rb\n", {u"ab"}},  // a CR alone ends nothing
-      {"\r\r\n", {u""}},
-      {"\r", {u""}},
-      {"\n\n", {u"", u""}},
-      {"a\0b\nc"s, {u"a", u"b", u"c"}},
-      {"\0\0"s, {u"", u""}},
-      {"x\r\0y"s, {u"x", u"y"}},
-      {"\xC3\xA9\n", {u"\u00C3\u00A9"}},
-      {"\x01\x7F\x80\xFF\n", {u"\u0001\u007F\u0080\u00FF"}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.bytes));
-    WriteFile(Path("f"), c.bytes);
-    auto in = TCStream::OpenRead(Path("f"));
-    ASSERT_TRUE(in);
-    std::vector<std::u16string> lines;
-    while (!in->Eof() && lines.size() < 10) lines.push_back(in->ReadLine());
-    EXPECT_EQ(lines, c.lines);
-    EXPECT_EQ(in->Pos(), static_cast<int64_t>(c.bytes.size()));
-    EXPECT_EQ(in->ReadLine(), u"");  // at the end: empty, and nothing moves
-    EXPECT_EQ(in->Pos(), in->Size());
-  }
+struct SplitCase {
+  std::string bytes;
+  std::vector<std::u16string> lines;
+};
+void PrintTo(const SplitCase& c, std::ostream* os) {
+  *os << testing::PrintToString(c.bytes);
 }
+
+class ReadLineSplits : public Streams, public ::testing::WithParamInterface<SplitCase> {};
+
+TEST_P(ReadLineSplits, AsTheFileFormatSays) {
+  const SplitCase& c = GetParam();
+  WriteFile(Path("f"), c.bytes);
+  auto in = TCStream::OpenRead(Path("f"));
+  ASSERT_TRUE(in);
+  std::vector<std::u16string> lines;
+  while (!in->Eof() && lines.size() < 10) lines.push_back(in->ReadLine());
+  EXPECT_EQ(lines, c.lines);
+  EXPECT_EQ(in->Pos(), static_cast<int64_t>(c.bytes.size()));
+  EXPECT_EQ(in->ReadLine(), u"");  // at the end: empty, and nothing moves
+  EXPECT_EQ(in->Pos(), in->Size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, ReadLineSplits,
+    ::testing::Values(SplitCase{"", {}}, SplitCase{"abc", {u"abc"}}, SplitCase{"abc\n", {u"abc"}},
+                      SplitCase{"a\r\nb\r\n", {u"a", u"b"}},
+                      SplitCase{"a\rb\n", {u"ab"}},  // a CR alone ends nothing
+                      SplitCase{"\r\r\n", {u""}}, SplitCase{"\r", {u""}},
+                      SplitCase{"\n\n", {u"", u""}}, SplitCase{"a\0b\nc"s, {u"a", u"b", u"c"}},
+                      SplitCase{"\0\0"s, {u"", u""}}, SplitCase{"x\r\0y"s, {u"x", u"y"}},
+                      SplitCase{"\xC3\xA9\n", {u"\u00C3\u00A9"}},
+                      SplitCase{"\x01\x7F\x80\xFF\n", {u"\u0001\u007F\u0080\u00FF"}}),
+    [](const auto& p) { return NameOf(std::string_view(p.param.bytes)); });
 
 // Lines of every length from 0 up, with CR and NUL scattered, cross every buffer boundary;
 // a byte-at-a-time model of the rules says what each line must be.
@@ -100,6 +146,13 @@ TEST_F(Streams, ReadLineAgreesWithAByteModelAcrossBlocks) {
       bytes.push_back(r == 0 ? '\r' : r == 1 ? '\0' : static_cast<char>(0x20 + rng() % 0xDF));
     }
     bytes.push_back(rng() % 3 ? '\n' : '\0');
+  }
+  // Lines about as long as the buffer, and longer, with a CR now and then.
+  for (size_t len : {262143, 262144, 262145, 700001}) {
+    for (size_t i = 0; i < len; ++i) {
+      bytes.push_back(rng() % 64 ? static_cast<char>(0x20 + rng() % 0xDF) : '\r');
+    }
+    bytes.push_back('\n');
   }
   bytes += "tail\r";
   WriteFile(Path("big"), bytes);
@@ -133,6 +186,80 @@ TEST_F(Streams, OneLineOfManyMegabytes) {
   EXPECT_EQ(in->ReadLine(), u"next");
   EXPECT_TRUE(in->Eof());
 }
+
+// Such a line is counted before it is made, so its text takes no more room than it needs.
+TEST_F(Streams, ALineLongerThanTheBufferTakesItsSize) {
+  std::string line;
+  std::u16string text;
+  for (int i = 0; i < 1'000'000; ++i) {
+    const char c = i % 1000 == 7 ? '\r' : static_cast<char>('a' + i % 26);
+    line.push_back(c);
+    if (c != '\r') text.push_back(static_cast<unsigned char>(c));
+  }
+  WriteFile(Path("f"), "short\n" + line + "\r\nafter");
+  auto in = TCStream::OpenRead(Path("f"));
+  ASSERT_TRUE(in);
+  EXPECT_EQ(in->ReadLine(), u"short");
+  const std::u16string got = in->ReadLine();
+  EXPECT_EQ(got, text);
+  EXPECT_LT(got.capacity(), got.size() + got.size() / 64);
+  EXPECT_EQ(in->Pos(), static_cast<int64_t>(6 + line.size() + 2));
+  EXPECT_EQ(in->ReadLine(), u"after");
+  EXPECT_TRUE(in->Eof());
+}
+
+TEST_F(Streams, ALongLineInAFileCutShortEndsAtTheCut) {
+  WriteFile(Path("f"), std::string(2'000'000, 'x') + "\n\1\0\0\0");
+  streamFaults.readCutAt = 1'000'000;
+  auto in = TCStream::OpenRead(Path("f"));
+  ASSERT_TRUE(in);
+  EXPECT_EQ(in->ReadLine(), std::u16string(1'000'000, u'x'));
+  EXPECT_EQ(in->Pos(), 1'000'000);
+  EXPECT_THROW(in->ReadInt(), TStreamReadException);
+  EXPECT_FALSE(in->Eof());
+}
+
+struct AtMostCase {
+  const char* label;
+  std::string bytes;
+  size_t maxChars;
+  std::optional<std::u16string> line;
+  int64_t pos;  // where the stream stands after a line; at most this far after a refusal
+};
+void PrintTo(const AtMostCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
+class ReadLineAtMost : public Streams, public ::testing::WithParamInterface<AtMostCase> {};
+
+TEST_P(ReadLineAtMost, TakesTheLineOrStopsAtTheFirstCharacterTooMany) {
+  const AtMostCase& c = GetParam();
+  WriteFile(Path("f"), c.bytes);
+  auto in = TCStream::OpenRead(Path("f"));
+  ASSERT_TRUE(in);
+  EXPECT_EQ(in->ReadLineAtMost(c.maxChars), c.line);
+  if (c.line) {
+    EXPECT_EQ(in->Pos(), c.pos);
+  } else {
+    EXPECT_LE(in->Pos(), c.pos);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, ReadLineAtMost,
+    ::testing::Values(AtMostCase{"Shorter", "abc\r\nrest", 4, u"abc", 5},
+                      AtMostCase{"Exactly", "abcd\nrest", 4, u"abcd", 5},
+                      AtMostCase{"CRsDoNotCount", "a\rb\rc\rd\r\r\n", 4, u"abcd", 10},
+                      AtMostCase{"EndsAtNul", "abcd\0xyz"s, 4, u"abcd", 5},
+                      AtMostCase{"EndsWithTheFile", "abcd", 4, u"abcd", 4},
+                      AtMostCase{"Empty", "", 4, u"", 0},
+                      AtMostCase{"NoneAllowedEmptyLine", "\r\n", 0, u"", 2},
+                      AtMostCase{"NoneAllowedOneCharacter", "a\n", 0, std::nullopt, 0},
+                      AtMostCase{"OneTooMany", "abcde\n", 4, std::nullopt, 4},
+                      AtMostCase{"OneTooManyAfterCRs", "ab\r\rcde\n", 4, std::nullopt, 6},
+                      AtMostCase{"MegabytesWithoutEnd", std::string(3'000'000, 'x'), 15,
+                                 std::nullopt, 15}),
+    [](const auto& p) { return std::string(p.param.label); });
 
 TEST_F(Streams, ReadsLittleEndianIntegers) {
   WriteFile(Path("f"), "\x01\xF4\x01\0\0\0\0\0\0\xFF\xFF\xFF\xFF\x80\x78\x56\x34\x12\xFF"s +
@@ -168,26 +295,39 @@ TEST_F(Streams, ValuesThatStraddleBlocksReadWhole) {
   EXPECT_TRUE(in->Eof());
 }
 
-TEST_F(Streams, ShortReadsThrow) {
-  struct Case {
-    std::string bytes;
-    int width;
-  };
-  const Case cases[] = {{"", 1}, {"", 4}, {"\1\2\3", 4}, {"", 8}, {"\1\2\3\4\5\6\7", 8}};
-  for (const auto& c : cases) {
-    WriteFile(Path("f"), c.bytes);
-    auto in = TCStream::OpenRead(Path("f"));
-    ASSERT_TRUE(in);
-    try {
-      if (c.width == 1) in->ReadByte();
-      if (c.width == 4) in->ReadInt();
-      if (c.width == 8) in->ReadLong();
-      ADD_FAILURE() << c.width << "-byte read of " << c.bytes.size() << " bytes did not throw";
-    } catch (const TStreamReadException& e) {
-      EXPECT_STREQ(e.what(), "Error reading from stream");
-    }
+struct ShortCase {
+  std::string bytes;
+  int width;
+};
+void PrintTo(const ShortCase& c, std::ostream* os) {
+  *os << c.width << "-byte read of " << testing::PrintToString(c.bytes);
+}
+
+class ShortReads : public Streams, public ::testing::WithParamInterface<ShortCase> {};
+
+TEST_P(ShortReads, Throw) {
+  const ShortCase& c = GetParam();
+  WriteFile(Path("f"), c.bytes);
+  auto in = TCStream::OpenRead(Path("f"));
+  ASSERT_TRUE(in);
+  try {
+    if (c.width == 1) in->ReadByte();
+    if (c.width == 4) in->ReadInt();
+    if (c.width == 8) in->ReadLong();
+    ADD_FAILURE() << c.width << "-byte read of " << c.bytes.size() << " bytes did not throw";
+  } catch (const TStreamReadException& e) {
+    EXPECT_STREQ(e.what(), "Error reading from stream");
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Streams, ShortReads,
+                         ::testing::Values(ShortCase{"", 1}, ShortCase{"", 4},
+                                           ShortCase{"\1\2\3", 4}, ShortCase{"", 8},
+                                           ShortCase{"\1\2\3\4\5\6\7", 8}),
+                         [](const auto& p) {
+                           return "Width" + std::to_string(p.param.width) + "Of" +
+                                  std::to_string(p.param.bytes.size()) + "Bytes";
+                         });
 
 TEST_F(Streams, SizeIsTakenAtOpening) {
   WriteFile(Path("f"), "ab\n");
@@ -226,6 +366,25 @@ TEST_F(Streams, OpenReadGivesNoneForMissingFilesAndFolders) {
   EXPECT_FALSE(TCStream::OpenRead(Path("missing")));
   EXPECT_FALSE(TCStream::OpenRead(Path("dir")));
   EXPECT_FALSE(TCStream::OpenRead(""));
+}
+
+// Whatever could block or never end is refused before anything is read.
+TEST_F(Streams, OpenReadTakesOnlyRegularFiles) {
+  WriteFile(Path("file"), "ab");
+  fs::create_symlink(Path("file"), Path("link-to-file"));
+  fs::create_symlink("/dev/zero", Path("link-to-zero"));
+  fs::create_symlink(Path("gone"), Path("dangling"));
+  fs::create_symlink(Path("loop"), Path("loop"));
+  for (const char* device : {"/dev/zero", "/dev/urandom", "/dev/null"}) {
+    EXPECT_FALSE(TCStream::OpenRead(device)) << device;
+  }
+  for (const char* name : {"link-to-zero", "dangling", "loop"}) {
+    EXPECT_FALSE(TCStream::OpenRead(Path(name))) << name;
+  }
+  auto in = TCStream::OpenRead(Path("link-to-file"));
+  ASSERT_TRUE(in);
+  EXPECT_EQ(in->Size(), 2);
+  EXPECT_EQ(in->ReadLine(), u"ab");
 }
 
 // ---- writing ----
@@ -350,39 +509,50 @@ TEST_F(Streams, CommitKeepsLinkModeAndOwner) {
 TEST_F(Streams, EveryInjectedFailureKeepsTheOldFile) {
   WriteFile(Path("f"), "old content");
   streamFaults.bufferSize = 1;
-  const auto save = [&] {
-    auto out = TSaveStream::OpenWrite(Path("f"));
-    if (!out) return false;
-    try {
-      if (!out->WriteLine(u"ab")) return false;
-      out->WriteByte(1);
-      out->WriteInt(2);
-      out->WriteLong(3);
-    } catch (const TStreamWriteException& e) {
-      EXPECT_STREQ(e.what(), "Error writing to stream");
-      return false;
-    }
-    return out->Commit();
-  };
   int n = 1;
   for (; n < 100; ++n) {
     streamFaults.failWrite = n;
-    if (save()) break;
+    if (Save(Path("f"))) break;
     ASSERT_EQ(ReadFile(Path("f")), "old content") << "write " << n;
     ASSERT_EQ(Listing(), std::set<std::string>{"f"}) << "write " << n;
   }
   EXPECT_EQ(n, 18);  // 4 + 1 + 4 + 8 bytes, each a write of its own
   EXPECT_EQ(ReadFile(Path("f")).size(), 17u);
+}
 
-  streamFaults = {};
-  for (bool TStreamFaults::*fault : {&TStreamFaults::failFlush, &TStreamFaults::failCommit}) {
-    WriteFile(Path("f"), "old content");
-    streamFaults.*fault = true;
-    EXPECT_FALSE(save());
-    EXPECT_EQ(ReadFile(Path("f")), "old content");
-    EXPECT_EQ(Listing(), std::set<std::string>{"f"});
-    streamFaults.*fault = false;
-  }
+struct CommitFault {
+  const char* label;
+  bool TStreamFaults::*fault;
+};
+void PrintTo(const CommitFault& c, std::ostream* os) {
+  *os << c.label;
+}
+
+class CommitFaults : public Streams, public ::testing::WithParamInterface<CommitFault> {};
+
+// The owner's hand-back is forced to run and fail even where the owners already match.
+TEST_P(CommitFaults, KeepTheOldFileAndLeaveNoTemporaryFile) {
+  WriteFile(Path("f"), "old content");
+  streamFaults.*GetParam().fault = true;
+  EXPECT_FALSE(Save(Path("f")));
+  EXPECT_EQ(ReadFile(Path("f")), "old content");
+  EXPECT_EQ(Listing(), std::set<std::string>{"f"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, CommitFaults,
+                         ::testing::Values(CommitFault{"failFlush", &TStreamFaults::failFlush},
+                                           CommitFault{"failCommit", &TStreamFaults::failCommit},
+                                           CommitFault{"failSync", &TStreamFaults::failSync},
+                                           CommitFault{"failChown", &TStreamFaults::failChown}),
+                         [](const auto& p) { return std::string(p.param.label); });
+
+// After the rename the old file is gone already: a failed folder sync can only be told.
+TEST_F(Streams, AFailedFolderSyncFailsTheCommitWithTheNewFileInPlace) {
+  WriteFile(Path("f"), "old content");
+  streamFaults.failFolderSync = true;
+  EXPECT_FALSE(Save(Path("f")));
+  EXPECT_EQ(ReadFile(Path("f")), "ab\r\n\1\2\0\0\0\3\0\0\0\0\0\0\0"s);
+  EXPECT_EQ(Listing(), std::set<std::string>{"f"});
 }
 
 TEST_F(Streams, AFailedWriteMakesLaterWritesAndCommitFail) {

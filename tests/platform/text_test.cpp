@@ -2,8 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
+#include <cstdio>
+#include <iterator>
 #include <limits>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <utility>
 
 namespace {
 
@@ -90,13 +98,56 @@ const ConversionCase kConversions[] = {
     {u"-18446744073709551617", -1, -1},
 };
 
-TEST(TextToInteger, TableOfCasesInBothWidths) {
-  for (const auto& c : kConversions) {
-    SCOPED_TRACE(ToUtf8(c.text));
-    EXPECT_EQ(TextToInt(c.text), c.as32);
-    EXPECT_EQ(TextToLong(c.text), c.as64);
+// A test's name from its text: runs of letters and digits as they are, every other character
+// by its name or its code, a long run of one character by its count; joined by underscores.
+std::string NameOf(std::u16string_view text) {
+  if (text.empty()) return "empty";
+  static const std::pair<char16_t, const char*> kNames[] = {
+      {u' ', "Sp"},  {u'+', "Plus"}, {u'-', "Minus"}, {u'$', "Dollar"},
+      {u'%', "Pct"}, {u'\t', "Tab"}, {u'\n', "LF"},   {u'\v', "VT"},
+      {u'\f', "FF"}, {u'\r', "CR"},  {u'\b', "BS"},   {u'\0', "NUL"},
+  };
+  std::string name;
+  bool inWord = false;
+  for (size_t i = 0; i < text.size();) {
+    const char16_t c = text[i];
+    size_t run = 1;
+    while (i + run < text.size() && text[i + run] == c) ++run;
+    if (run < 4) run = 1;
+    const bool alnum = c < 0x80 && std::isalnum(static_cast<int>(c)) != 0;
+    if (!name.empty() && !(alnum && inWord && run == 1)) name += '_';
+    inWord = alnum && run == 1;
+    if (alnum) {
+      name.push_back(static_cast<char>(c));
+    } else if (const auto* known = std::find_if(std::begin(kNames), std::end(kNames),
+                                                [c](const auto& n) { return n.first == c; });
+               known != std::end(kNames)) {
+      name += known->second;
+    } else {
+      char code[8];
+      std::snprintf(code, sizeof code, "u%04X", static_cast<unsigned>(c));
+      name += code;
+    }
+    if (run > 1) name += "_" + std::to_string(run) + "times";
+    i += run;
   }
+  return name;
 }
+
+void PrintTo(const ConversionCase& c, std::ostream* os) {
+  *os << testing::PrintToString(ToUtf8(c.text));
+}
+
+class TextToIntegerTable : public ::testing::TestWithParam<ConversionCase> {};
+
+TEST_P(TextToIntegerTable, InBothWidths) {
+  const ConversionCase& c = GetParam();
+  EXPECT_EQ(TextToInt(c.text), c.as32);
+  EXPECT_EQ(TextToLong(c.text), c.as64);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TextToIntegerTable, ::testing::ValuesIn(kConversions),
+                         [](const auto& p) { return NameOf(p.param.text); });
 
 TEST(TextToInteger, VeryLongDigitRunsWrapWithoutFault) {
   // 10^400 is divisible by 2^64, so it wraps to exactly 0 in both widths.
@@ -107,20 +158,29 @@ TEST(TextToInteger, VeryLongDigitRunsWrapWithoutFault) {
   EXPECT_EQ(TextToInt(std::u16string(100000, u' ') + u"42"), 42);
 }
 
-TEST(DecimalText, PlainDecimalFormAndRoundTrip) {
-  const std::pair<int64_t, const char16_t*> cases[] = {
-      {0, u"0"},
-      {7, u"7"},
-      {-7, u"-7"},
-      {4294967301, u"4294967301"},
-      {kMax64, u"9223372036854775807"},
-      {kMin64, u"-9223372036854775808"},
-  };
-  for (const auto& [value, text] : cases) {
-    EXPECT_EQ(DecimalText(value), text);
-    EXPECT_EQ(TextToLong(DecimalText(value)), value);
-  }
+struct DecimalCase {
+  int64_t value;
+  const char16_t* text;
+};
+void PrintTo(const DecimalCase& c, std::ostream* os) {
+  *os << c.value;
 }
+
+class DecimalTextTable : public ::testing::TestWithParam<DecimalCase> {};
+
+TEST_P(DecimalTextTable, PlainDecimalFormAndRoundTrip) {
+  const auto& [value, text] = GetParam();
+  EXPECT_EQ(DecimalText(value), text);
+  EXPECT_EQ(TextToLong(DecimalText(value)), value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DecimalTextTable,
+                         ::testing::Values(DecimalCase{0, u"0"}, DecimalCase{7, u"7"},
+                                           DecimalCase{-7, u"-7"},
+                                           DecimalCase{4294967301, u"4294967301"},
+                                           DecimalCase{kMax64, u"9223372036854775807"},
+                                           DecimalCase{kMin64, u"-9223372036854775808"}),
+                         [](const auto& p) { return NameOf(p.param.text); });
 
 TEST(Utf8, ConvertsBothWays) {
   EXPECT_EQ(FromUtf8("Stats saved succesfully!"), u"Stats saved succesfully!");
