@@ -98,7 +98,7 @@ int posix_memalign(void** out, size_t alignment, size_t size) noexcept {
 
 namespace {
 
-constexpr int kRecords = 100000;
+constexpr int kRecords = 1'000'000;
 constexpr int kFreshPairs = 9;
 
 void PutLE(std::string& out, uint64_t value, int size) {
