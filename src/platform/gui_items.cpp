@@ -49,7 +49,7 @@ void ItemModel::Append(const std::u16string& text, const std::u16string& tip) {
   ends_.push_back(static_cast<uint32_t>(chars_.size()));
 }
 
-void ItemModel::Reserve(int count) {
+void ItemModel::Reserve(int count, size_t chars) {
   if (count <= 0) return;
   // With nothing to go by, 16 units an item: little to waste, and the buffer still grows
   // past it if the items are longer.
@@ -61,7 +61,8 @@ void ItemModel::Reserve(int count) {
   ends_.reserve(ends_.size() + 2 * n);
   // Offsets are 32-bit: no store holds more characters than that.
   const size_t limit = std::numeric_limits<uint32_t>::max();
-  chars_.reserve(std::min(limit, chars_.size() + n * std::max<size_t>(perItem, 1)));
+  const size_t more = chars > 0 ? chars : n * std::max<size_t>(perItem, 1);
+  chars_.reserve(std::min(limit, chars_.size() + more));
 }
 
 void ItemModel::Publish() {

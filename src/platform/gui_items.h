@@ -22,9 +22,10 @@ class ItemModel final : public QAbstractListModel {
   std::u16string Text(int row) const;
   std::u16string Tip(int row) const;
   void Append(const std::u16string& text, const std::u16string& tip);  // unpublished until Publish
-  // Makes room for count more items, guessing their length from the items there are (or
-  // were before the last Clear); nothing the views see changes.
-  void Reserve(int count);
+  // Makes room for count more items of chars characters in all, or when chars is 0 guessing
+  // their length from the items there are (or were before the last Clear); nothing the
+  // views see changes.
+  void Reserve(int count, size_t chars = 0);
   // These publish first.
   void Replace(int row, const std::u16string& text, const std::u16string& tip);
   void Remove(int row);

@@ -272,6 +272,10 @@ int64_t TCStream::ReadLong() {
   return static_cast<int64_t>(d->TakeLittleEndian(8));
 }
 
+void TCStream::ReadBytes(unsigned char* out, size_t count) {
+  d->Take(out, count);
+}
+
 int64_t TCStream::Pos() const {
   return d->pos;
 }

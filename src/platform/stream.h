@@ -34,6 +34,9 @@ class TCStream {
   int ReadByte();
   int32_t ReadInt();
   int64_t ReadLong();
+  // count bytes as they are in the file; throws TStreamReadException, as those do, when
+  // they cannot be read whole.
+  void ReadBytes(unsigned char* out, size_t count);
 
   int64_t Pos() const;
   int64_t Size() const;

@@ -1,6 +1,10 @@
 #include "platform/text.h"
 
 #include <QString>
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <charconv>
 #include <type_traits>
 
 namespace {
@@ -63,9 +67,38 @@ int64_t TextToLong(const std::u16string& text) {
   return static_cast<int64_t>(ParseUnsigned<uint64_t>(text));
 }
 
+void AppendDecimal(std::u16string& out, int64_t value) {
+  char digits[20];  // "-9223372036854775808"
+  const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  // Widened in place: append() from char iterators would build a temporary string first.
+  const size_t had = out.size();
+  out.resize(had + static_cast<size_t>(end - digits));
+  std::copy(static_cast<const char*>(digits), end, out.begin() + static_cast<ptrdiff_t>(had));
+}
+
+size_t DecimalLength(int64_t value) {
+  static constexpr auto kPowers = [] {
+    std::array<uint64_t, 20> powers{};  // 1 to 10^19
+    uint64_t power = 1;
+    for (uint64_t& p : powers) {
+      p = power;
+      power *= 10;  // wraps once past the last, unused
+    }
+    return powers;
+  }();
+  uint64_t magnitude = static_cast<uint64_t>(value);
+  if (value < 0) magnitude = 0 - magnitude;
+  magnitude |= 1;  // 0 has a digit too; no power of ten past 1 is odd
+  // 1233 / 4096 is just above log10(2): this guess is the digit count or one short of it.
+  const size_t guess = (static_cast<size_t>(std::bit_width(magnitude)) * 1233) >> 12;
+  const size_t digits = guess + (magnitude >= kPowers[guess] ? 1 : 0);
+  return digits + (value < 0 ? 1 : 0);
+}
+
 std::u16string DecimalText(int64_t value) {
-  const std::string digits = std::to_string(value);
-  return std::u16string(digits.begin(), digits.end());
+  std::u16string text;
+  AppendDecimal(text, value);
+  return text;
 }
 
 std::u16string FromUtf8(std::string_view utf8) {

@@ -13,6 +13,10 @@ int64_t TextToLong(const std::u16string& text);
 
 // Plain decimal form: a minus sign for negatives, no leading zeros, separators or spaces.
 std::u16string DecimalText(int64_t value);
+// The same form appended to out, which keeps its capacity: no allocation once it has room.
+void AppendDecimal(std::u16string& out, int64_t value);
+// The number of characters of that form.
+size_t DecimalLength(int64_t value);
 
 // Conveniences for literals and messages.
 std::u16string FromUtf8(std::string_view utf8);

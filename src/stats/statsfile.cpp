@@ -1,5 +1,7 @@
 #include "stats/statsfile.h"
 
+#include <bit>
+#include <cstring>
 #include <string>
 
 #include "platform/files.h"
@@ -9,15 +11,22 @@
 
 namespace {
 
+// The field at the front of a value block's bytes, little-endian.
 template <class F>
-void ReadField(TCStream& in, TStat& stat) {
+void ReadField(const unsigned char* bytes, TStat& stat) {
+  uint64_t v = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&v, bytes, F::bytes);
+  } else {
+    for (int i = 0; i < F::bytes; ++i) v |= uint64_t{bytes[i]} << (8 * i);
+  }
   auto& value = stat.*F::member;
   if constexpr (F::bytes == 1) {
-    value = in.ReadByte();
+    value = static_cast<int32_t>(v);
   } else if constexpr (F::bytes == 4) {
-    value = in.ReadInt();  // widened with its sign
+    value = static_cast<int32_t>(static_cast<uint32_t>(v));  // widened with its sign
   } else {
-    value = in.ReadLong();
+    value = static_cast<int64_t>(v);
   }
 }
 
@@ -39,9 +48,16 @@ void ReadRecords(TCStream& in, TList& list) {
   while (!in.Eof()) {
     std::u16string name = in.ReadLine();
     if (in.Size() - in.Pos() < B::size) break;  // a cut-off last record is dropped
+    // The block in one read, then its fields from those bytes.
+    unsigned char bytes[B::size];
+    in.ReadBytes(bytes, sizeof bytes);
     TStat& stat = list.AddLast();
     stat.name = std::move(name);
-    B::ForEach([&](auto field) { ReadField<decltype(field)>(in, stat); });
+    const unsigned char* at = bytes;
+    B::ForEach([&](auto field) {
+      ReadField<decltype(field)>(at, stat);
+      at += decltype(field)::bytes;
+    });
   }
 }
 

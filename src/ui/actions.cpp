@@ -9,11 +9,17 @@ int32_t currentIndex = 0;
 
 namespace {
 
-// The decimal id behind "#": the tooltip of every item made from a record.
-std::u16string IdTip(int64_t kvrn) {
-  std::u16string tip = u"#";
-  tip += DecimalText(kvrn);
+// The decimal id behind "#": the tooltip of every item made from a record. Written into
+// tip, so that a refill of a million items reuses one buffer.
+const std::u16string& IdTip(int64_t kvrn, std::u16string& tip) {
+  tip.assign(1, u'#');
+  AppendDecimal(tip, kvrn);
   return tip;
+}
+
+std::u16string IdTip(int64_t kvrn) {
+  std::u16string tip;
+  return IdTip(kvrn, tip);
 }
 
 int32_t FieldInt(TGadget* field) {
@@ -64,9 +70,13 @@ int LoadStats() {
   currentRecord = nullptr;
   ClearEntryFields();
   ClearGadgetItems(entrySelector);
-  ReserveGadgetItems(entrySelector, static_cast<int>(TStat::list->size()));
-  for (const auto& stat : *TStat::list) {
-    AddGadgetItem(entrySelector, stat->name, 0, -1, IdTip(stat->kvrn), nullptr);
+  // The exact length of every text and tip, so the store is made once, at its size.
+  size_t chars = 0;
+  for (const TStat* stat : *TStat::list) chars += stat->name.size() + 1 + DecimalLength(stat->kvrn);
+  ReserveGadgetItems(entrySelector, static_cast<int>(TStat::list->size()), chars);
+  std::u16string tip;
+  for (const TStat* stat : *TStat::list) {
+    AddGadgetItem(entrySelector, stat->name, 0, -1, IdTip(stat->kvrn, tip), nullptr);
   }
   SetEnabled(addButton, true);
   SetEnabled(createButton, true);

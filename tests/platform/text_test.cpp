@@ -172,6 +172,21 @@ TEST_P(DecimalTextTable, PlainDecimalFormAndRoundTrip) {
   const auto& [value, text] = GetParam();
   EXPECT_EQ(DecimalText(value), text);
   EXPECT_EQ(TextToLong(DecimalText(value)), value);
+  EXPECT_EQ(DecimalLength(value), std::u16string_view(text).size());
+  std::u16string out = u"#";
+  AppendDecimal(out, value);
+  EXPECT_EQ(out, u"#" + std::u16string(text));
+}
+
+// The length is counted apart from the text: it must agree at every change of digit count.
+TEST(DecimalLength, AgreesWithTheTextAroundEveryPowerOfTen) {
+  for (int64_t power = 1;; power *= 10) {
+    for (int64_t value : {power - 1, power, power + 1}) {
+      EXPECT_EQ(DecimalLength(value), DecimalText(value).size()) << value;
+      EXPECT_EQ(DecimalLength(-value), DecimalText(-value).size()) << -value;
+    }
+    if (power > kMax64 / 10) break;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DecimalTextTable,
