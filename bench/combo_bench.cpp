@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "median.h"
 #include "platform/gui.h"
 #include "platform/gui_testing.h"
 
@@ -91,13 +92,6 @@ double Seconds(Work&& work) {
 std::map<std::string, std::vector<double>>& Ratios() {
   static std::map<std::string, std::vector<double>> ratios;
   return ratios;
-}
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return -1;
-  std::sort(v.begin(), v.end());
-  const size_t mid = v.size() / 2;
-  return v.size() % 2 ? v[mid] : (v[mid - 1] + v[mid]) / 2;
 }
 
 double Mean(const std::vector<double>& v) {

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "median.h"
 #include "platform/gui.h"
 #include "stats/stat.h"
 #include "stats/statsfile.h"
@@ -207,13 +208,6 @@ FirstCall InFreshProcess(bool (*call)()) {
   }
   close(fds[0]);
   return result;
-}
-
-double Median(std::vector<double> values) {
-  if (values.empty()) return -1;
-  std::sort(values.begin(), values.end());
-  const size_t mid = values.size() / 2;
-  return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
 struct FreshFigures {

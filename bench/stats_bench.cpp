@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "median.h"
 #include "stats/stat.h"
 #include "stats/statsfile.h"
 #include "support/records.h"
@@ -47,13 +48,6 @@ struct Case {
 
 // Ratios of this run, one per pair, by name ("load_vs_read/steam", ...).
 std::map<std::string, std::vector<double>> g_ratios;
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 // Player names of 1 to 24 characters: syllables, sometimes a Latin-1 letter, a clan tag or
 // a number.
