@@ -224,7 +224,9 @@ class ComboTest : public GuiTest {
     ClearGadgetItems(combo);
     int n = 0;
     for (const char16_t* name : names) {
-      AddGadgetItem(combo, name, 0, -1, u"#" + DecimalText(++n), nullptr);
+      std::u16string tip = u"#";
+      tip += DecimalText(++n);
+      AddGadgetItem(combo, name, 0, -1, tip, nullptr);
     }
   }
   // The operator picks item `row` from the open drop-down with the mouse.

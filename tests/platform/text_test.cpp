@@ -128,7 +128,12 @@ std::string NameOf(std::u16string_view text) {
       std::snprintf(code, sizeof code, "u%04X", static_cast<unsigned>(c));
       name += code;
     }
-    if (run > 1) name += "_" + std::to_string(run) + "times";
+    if (run > 1) {
+      // Appended piece by piece: "_" + std::string trips GCC 12's -Wrestrict at -O3.
+      name += '_';
+      name += std::to_string(run);
+      name += "times";
+    }
     i += run;
   }
   return name;
@@ -151,7 +156,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, TextToIntegerTable, ::testing::ValuesIn(kConvers
 
 TEST(TextToInteger, VeryLongDigitRunsWrapWithoutFault) {
   // 10^400 is divisible by 2^64, so it wraps to exactly 0 in both widths.
-  const std::u16string big = u"1" + std::u16string(400, u'0');
+  std::u16string big(401, u'0');
+  big[0] = u'1';
   EXPECT_EQ(TextToInt(big), 0);
   EXPECT_EQ(TextToLong(big), 0);
   EXPECT_EQ(TextToLong(u"-" + big + u"1"), -1);
@@ -175,7 +181,9 @@ TEST_P(DecimalTextTable, PlainDecimalFormAndRoundTrip) {
   EXPECT_EQ(DecimalLength(value), std::u16string_view(text).size());
   std::u16string out = u"#";
   AppendDecimal(out, value);
-  EXPECT_EQ(out, u"#" + std::u16string(text));
+  std::u16string expected = u"#";
+  expected += text;
+  EXPECT_EQ(out, expected);
 }
 
 // The length is counted apart from the text: it must agree at every change of digit count.
