@@ -202,7 +202,7 @@ TEST_P(ExitEdits, AskOnlyAboutWhatACommitTookIn) {
   }
 }
 
-// Ann with one field typed as text of digits.
+// The record with one field as typed: a name, or the digits of a number.
 Record WithField(Record r, int field, const char* text) {
   const std::string t = text;
   if (field == F_NAME) {
