@@ -9,6 +9,9 @@ int32_t currentIndex = 0;
 
 namespace {
 
+// The entry fields' texts when the current player was shown or last saved.
+std::u16string keptTexts[F_COUNT];
+
 // The decimal id behind "#": the tooltip of every item made from a record. Written into
 // tip, so that a refill of a million items reuses one buffer.
 const std::u16string& IdTip(int64_t kvrn, std::u16string& tip) {
@@ -99,6 +102,7 @@ int SelectEntry(int32_t index) {
   SetText(entryFields[F_ASSISTS], DecimalText(s.assists));
   SetText(entryFields[F_MVPS], DecimalText(s.mvps));
   SetText(entryFields[F_TIME], DecimalText(s.time));
+  KeepEntryTexts();
   return 0;
 }
 
@@ -131,20 +135,19 @@ void CommitIfSelected() {
   if (currentRecord) CommitEntry();
 }
 
+void KeepEntryTexts() {
+  for (int f = 0; f < F_COUNT; ++f) keptTexts[f] = GetText(entryFields[f]);
+}
+
 void CommitIfEdited() {
   if (!currentRecord) return;
-  const TStat& s = *currentRecord;
-  const bool steam = IsSteamLayout();
-  // Whole values, exactly as StoreEntry would store them: a record that a save has just
-  // written never differs from the fields it was stored from.
-  if (GetText(entryFields[F_NAME]) == s.name && FieldInt(entryFields[F_USERTYPE]) == s.usertype &&
-      FieldId(entryFields[F_KVRN], steam) == s.kvrn && FieldInt(entryFields[F_SCORE]) == s.score &&
-      FieldInt(entryFields[F_KILLS]) == s.kills && FieldInt(entryFields[F_DEATHS]) == s.deaths &&
-      FieldInt(entryFields[F_ASSISTS]) == s.assists && FieldInt(entryFields[F_MVPS]) == s.mvps &&
-      FieldInt(entryFields[F_TIME]) == s.time) {
-    return;
+  // Texts, not values: ticking the check box changes how the fields read, not what they say.
+  for (int f = 0; f < F_COUNT; ++f) {
+    if (GetText(entryFields[f]) != keptTexts[f]) {
+      CommitEntry();
+      return;
+    }
   }
-  StoreEntry();
 }
 
 int AddEntry() {

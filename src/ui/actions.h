@@ -13,8 +13,11 @@ int SelectEntry(int32_t index);
 int ClearEntryFields();
 void CommitEntry();
 void CommitIfSelected();
-// At exit: stores the entry fields, as a commit does, only when that would change a value the
-// current record holds.
+// Remembers the entry fields' texts as shown, or as Save Stats' commit has just taken them: at
+// exit, only a field whose text differs from them counts as typed.
+void KeepEntryTexts();
+// At exit: when the operator typed into an entry field since the player was shown or last
+// saved, takes the fields in exactly as choosing another player does (CommitEntry).
 void CommitIfEdited();
 int AddEntry();
 int ClearCreateFields();

@@ -21,6 +21,8 @@ void GadgetAction(const TEvent& event) {
     LoadStats();
   } else if (source == saveButton) {
     CommitIfSelected();
+    // Whatever the save's outcome, the commit has taken the fields as they stand.
+    if (currentRecord) KeepEntryTexts();
     SaveStats();
   } else if (source == entrySelector) {
     CommitIfSelected();
@@ -65,7 +67,7 @@ void RunEventLoop() {
 }
 
 bool ConfirmExit() {
-  // Typed edits count as unsaved changes, but only those that would change the record.
+  // Typed edits count as unsaved changes once a commit has taken them in.
   CommitIfEdited();
   if (TStat::saved) return true;
   // Every answer but No saves.
@@ -73,4 +75,19 @@ bool ConfirmExit() {
   SaveStats();
   // A failed save (its message has been shown) keeps the editor open with nothing lost.
   return TStat::saved;
+}
+
+void StartProgram() {
+  // The statistics file is found relative to the editor's own folder.
+  EnterExecutableFolder();
+  TStat::list = nullptr;
+  TStat::saved = true;
+  SetAppTitle(kAppTitle);
+  BuildWindows();
+}
+
+void RunProgram() {
+  do {
+    RunEventLoop();
+  } while (!ConfirmExit());
 }

@@ -211,6 +211,13 @@ INSTANTIATE_TEST_SUITE_P(
                    {{F_DEATHS, "2147483648"}},
                    true,
                    {u"Ann", 1, 500, 10, 3, INT32_MIN, 1, 0, 600}},
+        CommitCase{"assists alone",
+                   kNewer,
+                   {{F_ASSISTS, "4"}},
+                   true,
+                   {u"Ann", 1, 500, 10, 3, 2, 4, 0, 600}},
+        CommitCase{
+            "MVPs alone", kNewer, {{F_MVPS, "3"}}, true, {u"Ann", 1, 500, 10, 3, 2, 1, 3, 600}},
         CommitCase{"older: id read as 32 bits", kOlder, {{F_KVRN, "4294967796"}}, false, kAnnOld},
         CommitCase{"older: layout-only fields alone",
                    kOlder,

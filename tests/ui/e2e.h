@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -16,6 +17,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cases.h"
@@ -64,15 +66,64 @@ T* Widget(TGadget* gadget) {
   return w;
 }
 
-// The program's windows, built once per process as the editor builds them, and the program's
-// state around them; every test starts from the state the editor starts in, in a game folder
-// of its own.
+// The program as its start-up leaves it, seen once, before any test has reset anything.
+struct StartState {
+  QString folder;  // the current directory
+  bool saved = false;
+  bool noList = false;
+  QRect mainFrame, createFrame;
+  bool mainShown = false, createShown = true;
+  int box = -2;
+  int items = -1;
+  std::vector<std::pair<std::string, bool>> enabled;  // gadget, enabled
+  std::vector<QString> texts;                         // entry fields, then create fields
+};
+
+inline StartState& Started() {
+  static StartState state;
+  return state;
+}
+
+inline StartState SeeStart() {
+  StartState s;
+  s.folder = QDir::current().canonicalPath();
+  s.saved = TStat::saved;
+  s.noList = TStat::list == nullptr;
+  s.mainFrame = GadgetWidget(mainWindow)->frameGeometry();
+  s.createFrame = GadgetWidget(createWindow)->frameGeometry();
+  s.mainShown = IsShown(mainWindow) && GadgetWidget(mainWindow)->isVisible();
+  s.createShown = IsShown(createWindow) || GadgetWidget(createWindow)->isVisible();
+  s.box = ButtonState(preSteamCheckbox);
+  s.items = CountGadgetItems(entrySelector);
+  const std::pair<const char*, TGadget*> gadgets[] = {
+      {"Load Stats", loadButton},       {"Save Stats", saveButton}, {"Create Entry", createButton},
+      {"Remove Entry", removeButton},   {"Add Entry", addButton},   {"check box", preSteamCheckbox},
+      {"entry selector", entrySelector}};
+  for (const auto& [name, gadget] : gadgets) s.enabled.emplace_back(name, IsEnabled(gadget));
+  for (int f = 0; f < F_COUNT; ++f) {
+    s.enabled.emplace_back("entry field " + std::to_string(f), IsEnabled(entryFields[f]));
+  }
+  for (int f = 0; f < F_COUNT; ++f) {
+    s.enabled.emplace_back("create field " + std::to_string(f), IsEnabled(createFields[f]));
+  }
+  for (TGadget* const* fields : {entryFields, createFields}) {
+    for (int f = 0; f < F_COUNT; ++f)
+      s.texts.push_back(QString::fromStdU16String(GetText(fields[f])));
+  }
+  return s;
+}
+
+// The program started once per process by its own start-up, and the program's state around
+// it; every test starts from the state the editor starts in, in a game folder of its own.
 class Editor : public testing::Test {
  protected:
   void SetUp() override {
     static const bool built = [] {
-      SetAppTitle(kAppTitle);
-      BuildWindows();
+      // Started from elsewhere than the executable's folder, so that entering it shows.
+      GameFolder elsewhere;
+      if (!elsewhere.Valid()) return false;
+      StartProgram();
+      Started() = SeeStart();
       return true;
     }();
     ASSERT_TRUE(built);

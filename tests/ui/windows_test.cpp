@@ -14,6 +14,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e.h"
@@ -273,6 +274,30 @@ TEST_F(Windows, StartInTheirInitialState) {
     EXPECT_EQ(GetText(entryFields[k]), u"") << k;
     EXPECT_EQ(GetText(createFields[k]), u"") << k;
   }
+}
+
+// Seen right after the start-up, before any test's reset: the reset itself places, hides and
+// disables, so only this shows what building the windows does.
+TEST_F(Windows, StandAsTheStartUpBuiltThem) {
+  const e2e::StartState& start = e2e::Started();
+  const int dw = DesktopWidth(), dh = DesktopHeight();
+  ASSERT_NE(dw / 2 - 150, dh / 2 - 200) << "this desktop would hide x and y swapped";
+  EXPECT_EQ(start.mainFrame, QRect(dw / 2 - 150, dh / 2 - 200, 235, 630));
+  EXPECT_EQ(start.createFrame, QRect(dw / 2 - 125, dh / 2 - 175, 200, 475));
+  EXPECT_TRUE(start.mainShown);
+  EXPECT_FALSE(start.createShown);
+  EXPECT_EQ(start.box, 0);
+  EXPECT_EQ(start.items, 0);
+
+  std::vector<std::pair<std::string, bool>> enabled = {
+      {"Load Stats", true}, {"Save Stats", false}, {"Create Entry", false}, {"Remove Entry", false},
+      {"Add Entry", false}, {"check box", true},   {"entry selector", true}};
+  // Every field enabled, the six layout-only ones too: the box is clear.
+  for (const char* window : {"entry field ", "create field "}) {
+    for (int f = 0; f < F_COUNT; ++f) enabled.emplace_back(window + std::to_string(f), true);
+  }
+  EXPECT_EQ(start.enabled, enabled);
+  EXPECT_EQ(start.texts, std::vector<QString>(2 * F_COUNT));
 }
 
 TEST_F(Windows, FramesStandWhereTheDesktopSizePutsThem) {
