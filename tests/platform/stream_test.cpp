@@ -208,14 +208,13 @@ TEST_F(Streams, ALineLongerThanTheBufferTakesItsSize) {
   EXPECT_TRUE(in->Eof());
 }
 
-TEST_F(Streams, ALongLineInAFileCutShortEndsAtTheCut) {
+// The file ending before its size is no line end: the line's read fails.
+TEST_F(Streams, ALongLineInAFileCutShortFailsAtTheCut) {
   WriteFile(Path("f"), std::string(2'000'000, 'x') + "\n\1\0\0\0");
   streamFaults.readCutAt = 1'000'000;
   auto in = TCStream::OpenRead(Path("f"));
   ASSERT_TRUE(in);
-  EXPECT_EQ(in->ReadLine(), std::u16string(1'000'000, u'x'));
-  EXPECT_EQ(in->Pos(), 1'000'000);
-  EXPECT_THROW(in->ReadInt(), TStreamReadException);
+  EXPECT_THROW(in->ReadLine(), TStreamReadException);
   EXPECT_FALSE(in->Eof());
 }
 
