@@ -401,8 +401,9 @@ int main(int argc, char** argv) {
     const double lr = Median(g_ratios["load_vs_read/" + tag]);
     const double sw = Median(g_ratios["save_vs_write/" + tag]);
     const double bpr = BytesPerRecord(c);
-    std::printf("%s: load_vs_read %.2f save_vs_write %.2f bytes_per_record %.1f\n", c.tag, lr, sw,
-                bpr);
+    // Per layout under keys of their own; the plain keys below are the worse layout's.
+    std::printf("load_vs_read/%s %.2f\nsave_vs_write/%s %.2f\nbytes_per_record/%s %.1f\n", c.tag,
+                lr, c.tag, sw, c.tag, bpr);
     load_vs_read = std::max(load_vs_read, lr);
     save_vs_write = std::max(save_vs_write, sw);
     bytes_per_record = std::max(bytes_per_record, bpr);
