@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -569,10 +570,12 @@ constexpr bool kAddressSanitizer = false;
 // The address space this process uses now: the lowest limit under which one more page can
 // still be mapped. Only the soft limit is changed, and it is left at the last one tried.
 size_t AddressSpaceInUse() {
-  size_t low = 0, high = size_t{1} << 46;
+  rlimit limit{};
+  if (getrlimit(RLIMIT_AS, &limit) != 0) return 0;
+  size_t low = 0, high = std::min<size_t>(size_t{1} << 46, limit.rlim_max);
   while (high - low > 4096) {
     const size_t mid = low + (high - low) / 2;
-    const rlimit limit{mid, RLIM_INFINITY};
+    limit.rlim_cur = mid;
     if (setrlimit(RLIMIT_AS, &limit) != 0) return 0;
     void* page = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (page == MAP_FAILED) {
@@ -614,8 +617,10 @@ const MemoryCase kMemoryCases[] = {
 // In the child: the load under the limit, and what came of it as an exit code.
 int LoadUnderALimit() {
   const size_t used = AddressSpaceInUse();
-  const rlimit limit{used + kHeadroom, RLIM_INFINITY};
-  if (used == 0 || setrlimit(RLIMIT_AS, &limit) != 0) return 10;
+  rlimit limit{};
+  if (used == 0 || getrlimit(RLIMIT_AS, &limit) != 0) return 10;
+  limit.rlim_cur = used + kHeadroom;
+  if (setrlimit(RLIMIT_AS, &limit) != 0) return 10;
   const TList* before = TStat::list.get();
   const TStat* record = EntryAt(0);
   Layout layout = Layout::Alpha;
