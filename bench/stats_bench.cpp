@@ -1,11 +1,16 @@
 // Loading and saving a statistics file of a million records in each layout, each paired with
-// the plain file operation on the same bytes: a read into memory, and a safe write of the same
-// bytes (temporary file, flush, rename). Every iteration times A and then B, so A, B, A, B in
-// one run, and a ratio per pair; drift of the machine between iterations moves both sides of a
-// pair alike. After the table it prints the median ratios, the heap bytes that a loaded record
-// holds, and the peak heap of loading a file that is one long name, per byte of that file.
+// the plain file operation on the same bytes: a read() into a new buffer, and a safe write of
+// the same bytes (temporary file, flush, rename). Every iteration times A and then B, so A, B,
+// A, B in one run, and a ratio per pair; drift of the machine between iterations moves both
+// sides of a pair alike. Loads and reads each run in a freshly started process of this
+// program, so neither side inherits a heap. The load of names ended by NUL is paired the same
+// way with the load of the same file with LF ends. After the table it prints the median
+// ratios, the heap bytes that a loaded record holds, and the peak heap of loading a file that
+// is one long name, per byte of that file.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,8 +39,8 @@
 namespace {
 
 constexpr int kRecords = 1'000'000;
-constexpr int kLoadPairs = 7;  // each a load and a read (and a parse), in fresh children
-constexpr int kSavePairs = 9;  // each a save and a write
+constexpr int kLoadPairs = 7;                   // each a load and a read, in fresh processes
+constexpr int kSavePairs = 9;                   // each a save and a write
 constexpr size_t kLongName = size_t{64} << 20;  // bytes of the one-name file
 constexpr char kPlainPath[] = "sys/stats/plain.dat";
 
@@ -133,102 +138,103 @@ double Seconds(Fn fn) {
   return ok ? took.count() : -1;
 }
 
-template <class Fn, class Prepare = void (*)()>
-double TimeInChild(
-    Fn fn, Prepare prepare = [] {}) {
-  return InChild(prepare, [&] { return Seconds(fn); });
-}
-
-bool LoadFile(const Case& c) {
-  Layout layout = c.layout;
-  return ReadStatsFile(layout) == 1 && TStat::list->size() == kRecords;
+// What a fresh process measures, in the folder it was started in: a load, or a plain read()
+// of the same file into a new buffer.
+bool LoadFile(Layout layout) {
+  Layout loaded = layout == Layout::Steam ? Layout::Alpha : Layout::Steam;
+  return ReadStatsFile(loaded) == 1 && loaded == layout && TStat::list->size() == kRecords;
 }
 
 bool ReadFile() {
-  std::ifstream in(kStatsPath, std::ios::binary | std::ios::ate);
-  std::string buffer(static_cast<size_t>(in.tellg()), '\0');
-  in.seekg(0);
-  in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-  benchmark::DoNotOptimize(buffer.data());
-  return static_cast<bool>(in);
-}
-
-// The floor for any loader of these records: the same list built straight from the bytes,
-// already in memory.
-bool ParseBytes(const Case& c) {
-  const auto* data = reinterpret_cast<const unsigned char*>(c.bytes.data());
-  const size_t size = c.bytes.size(), block = static_cast<size_t>(BlockSize(c.layout));
-  size_t pos = HeaderBytes(c.layout).size();
-  auto get = [&](int bytes) {
-    uint64_t v = 0;
-    for (int i = 0; i < bytes; ++i) v |= uint64_t{data[pos++]} << (8 * i);
-    return v;
-  };
-  auto i32 = [&] { return static_cast<int32_t>(static_cast<uint32_t>(get(4))); };
-  auto list = std::make_unique<TList>();
-  while (pos < size) {
-    size_t stop = pos;
-    while (stop < size && data[stop] != 0x0A && data[stop] != 0x00) ++stop;
-    std::u16string name;
-    name.reserve(stop - pos);
-    for (; pos < stop; ++pos) {
-      if (data[pos] != 0x0D) name.push_back(static_cast<char16_t>(data[pos]));
-    }
-    ++pos;
-    if (size - pos < block) break;
-    TStat& stat = list->AddLast();
-    stat.name = std::move(name);
-    if (c.layout == Layout::Steam) {
-      stat.usertype = static_cast<int32_t>(get(1));
-      stat.kvrn = static_cast<int64_t>(get(8));
-      stat.score = i32();
-      stat.kills = i32();
-      stat.deaths = i32();
-      stat.assists = i32();
-      stat.mvps = i32();
-    } else {
-      stat.kvrn = i32();
-      stat.score = i32();
-      stat.kills = i32();
-      stat.deaths = i32();
-    }
-    stat.time = i32();
+  const int fd = open(kStatsPath, O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0 || fstat(fd, &st) != 0) return false;
+  const auto size = static_cast<size_t>(st.st_size);
+  auto buffer = std::make_unique_for_overwrite<char[]>(size);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t got = read(fd, buffer.get() + done, size - done);
+    if (got <= 0) break;
+    done += static_cast<size_t>(got);
   }
-  benchmark::DoNotOptimize(list.get());
-  return list->size() == kRecords;
+  close(fd);
+  benchmark::DoNotOptimize(buffer.get());
+  return done == size;
 }
 
-// Per iteration a load, a read and a parse, each in a fresh child.
+constexpr char kChildFlag[] = "--timed-child";
+
+// Starts this program afresh in dir to time one load or read there: seconds, or -1.
+double TimeFresh(const char* what, const std::string& dir, Layout layout) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  const std::string fd = std::to_string(fds[1]);
+  const char* steam = layout == Layout::Steam ? "steam" : "alpha";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    const char* args[] = {"stats_bench", kChildFlag, what, dir.c_str(), steam, fd.c_str(), nullptr};
+    execv("/proc/self/exe", const_cast<char* const*>(args));
+    _exit(127);
+  }
+  close(fds[1]);
+  double value = -1;
+  if (pid < 0 || read(fds[0], &value, sizeof value) != sizeof value) value = -1;
+  close(fds[0]);
+  if (pid > 0) waitpid(pid, nullptr, 0);
+  return value;
+}
+
+// The fresh process: times what it was started for and hands the seconds back.
+int TimedChild(char** argv) {
+  const std::string what = argv[2];
+  const Layout layout = std::string(argv[4]) == "steam" ? Layout::Steam : Layout::Alpha;
+  const int fd = std::atoi(argv[5]);
+  Enter(argv[3]);
+  const double value =
+      what == "load" ? Seconds([&] { return LoadFile(layout); }) : Seconds(ReadFile);
+  return write(fd, &value, sizeof value) == sizeof value ? 0 : 1;
+}
+
+// Per iteration a load and a read, each in a fresh process.
 void LoadPairs(benchmark::State& state, const Case& c) {
-  Enter(c.dir);
-  // A child reaches its parent's pages through page faults; the parse takes those before
-  // its clock.
-  auto touch = [&] {
-    unsigned sum = 0;
-    for (size_t i = 0; i < c.bytes.size(); i += 4096) sum += static_cast<unsigned char>(c.bytes[i]);
-    benchmark::DoNotOptimize(sum);
-  };
-  double load = 0, read = 0, parse = 0;
+  double load = 0, read = 0;
   for (auto _ : state) {
-    const double l = TimeInChild([&] { return LoadFile(c); });
-    const double r = TimeInChild(ReadFile);
-    const double p = TimeInChild([&] { return ParseBytes(c); }, touch);
-    if (l < 0 || r < 0 || p < 0) {
+    const double l = TimeFresh("load", c.dir, c.layout);
+    const double r = TimeFresh("read", c.dir, c.layout);
+    if (l < 0 || r < 0) {
       state.SkipWithError("failed");
       break;
     }
     state.SetIterationTime(l);
     g_ratios[std::string("load_vs_read/") + c.tag].push_back(l / r);
-    g_ratios[std::string("load_vs_parse/") + c.tag].push_back(l / p);
     load += l;
     read += r;
-    parse += p;
   }
   const double n = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
   state.counters["load_ms"] = 1000 * load / n;
   state.counters["read_ms"] = 1000 * read / n;
-  state.counters["parse_ms"] = 1000 * parse / n;
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(c.bytes.size()));
+}
+
+// Per iteration a load of names ended by NUL and one of the same file with LF ends.
+void NulPairs(benchmark::State& state, const std::string& nulDir, const std::string& lfDir) {
+  double nul = 0, lf = 0;
+  for (auto _ : state) {
+    const double a = TimeFresh("load", nulDir, Layout::Steam);
+    const double b = TimeFresh("load", lfDir, Layout::Steam);
+    if (a < 0 || b < 0) {
+      state.SkipWithError("failed");
+      break;
+    }
+    state.SetIterationTime(a);
+    g_ratios["nul_vs_lf_load"].push_back(a / b);
+    nul += a;
+    lf += b;
+  }
+  const double n = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+  state.counters["nul_ms"] = 1000 * nul / n;
+  state.counters["lf_ms"] = 1000 * lf / n;
 }
 
 // Per iteration a save of the loaded list and a safe write of the same bytes.
@@ -335,6 +341,7 @@ double NamePeakPerByte(const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 6 && std::strcmp(argv[1], kChildFlag) == 0) return TimedChild(argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
@@ -355,8 +362,19 @@ int main(int argc, char** argv) {
     std::ofstream(folder + "/userstats.dat", std::ios::binary) << c.bytes;
     std::ofstream(folder + "/plain.dat", std::ios::binary) << c.bytes;
   }
+  // A million empty names, ended by NUL and by LF, each before a block of zeros: a file
+  // with no LF at all, and the same file with LF ends.
+  const std::string nulDir = root.filePath("nul").toStdString();
+  const std::string lfDir = root.filePath("lf").toStdString();
+  for (const auto& [dir, end] : {std::pair{nulDir, '\0'}, std::pair{lfDir, '\n'}}) {
+    if (!QDir().mkpath(QString::fromStdString(dir + "/sys/stats"))) return 1;
+    std::string record(1 + static_cast<size_t>(kSteamBlockSize), '\0');
+    record[0] = end;
+    std::ofstream out(dir + "/" + kStatsPath, std::ios::binary);
+    out << HeaderBytes(Layout::Steam);
+    for (int i = 0; i < kRecords; ++i) out << record;
+  }
 
-  // The loads run in children of a process that has loaded nothing yet, so they go first.
   for (const Case& c : cases) {
     benchmark::RegisterBenchmark((std::string("load_vs_read/") + c.tag).c_str(), LoadPairs,
                                  std::cref(c))
@@ -364,6 +382,10 @@ int main(int argc, char** argv) {
         ->UseManualTime()
         ->Iterations(kLoadPairs);
   }
+  benchmark::RegisterBenchmark("nul_vs_lf_load", NulPairs, nulDir, lfDir)
+      ->Unit(benchmark::kMillisecond)
+      ->UseManualTime()
+      ->Iterations(kLoadPairs);
   for (const Case& c : cases) {
     benchmark::RegisterBenchmark((std::string("save_vs_write/") + c.tag).c_str(), SavePairs,
                                  std::cref(c))
@@ -377,18 +399,18 @@ int main(int argc, char** argv) {
   for (const Case& c : cases) {
     const std::string tag = c.tag;
     const double lr = Median(g_ratios["load_vs_read/" + tag]);
-    const double lp = Median(g_ratios["load_vs_parse/" + tag]);
     const double sw = Median(g_ratios["save_vs_write/" + tag]);
     const double bpr = BytesPerRecord(c);
-    std::printf(
-        "%s: load_vs_read %.2f load_vs_parse %.2f save_vs_write %.2f bytes_per_record %.1f\n",
-        c.tag, lr, lp, sw, bpr);
+    // Per layout under keys of their own; the plain keys below are the worse layout's.
+    std::printf("load_vs_read/%s %.2f\nsave_vs_write/%s %.2f\nbytes_per_record/%s %.1f\n", c.tag,
+                lr, c.tag, sw, c.tag, bpr);
     load_vs_read = std::max(load_vs_read, lr);
     save_vs_write = std::max(save_vs_write, sw);
     bytes_per_record = std::max(bytes_per_record, bpr);
   }
   std::printf("load_vs_read %.2f\nsave_vs_write %.2f\nbytes_per_record %.1f\n", load_vs_read,
               save_vs_write, bytes_per_record);
+  std::printf("nul_vs_lf_load %.2f\n", Median(g_ratios["nul_vs_lf_load"]));
   std::printf("name_peak_per_byte %.2f\n", namePeak);
   TStat::list.reset();
   benchmark::Shutdown();

@@ -1,7 +1,7 @@
 // Loads arbitrary bytes as the statistics file and checks the loader against a small
 // independent reading of the format: a refused file leaves the list in use alone, a save in
 // the same layout writes the canonical bytes and loads back to the same records, and a file
-// that shrinks during the load fails cleanly or gives its first records. Any mismatch traps.
+// that shrinks during the load, or one failed read, fails it cleanly. Any mismatch traps.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -235,21 +235,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(layout == want.layout);
   CheckList(want.records);
 
-  // The file shrinks while it is read: either the load fails and keeps the list in use, or
-  // it ends early (the name cut short is dropped) with some first records.
-  const TList* full = TStat::list.get();
-  streamFaults.readCutAt = static_cast<int64_t>((data[size / 2] * 257u + size) % size);
-  TStat::saved = false;
-  layout = start;
-  const int cut = ReadStatsFile(layout);
-  streamFaults.readCutAt = -1;
-  if (cut == 0) {
-    Check(TStat::list.get() == full && !TStat::saved && layout == start);
+  // The file shrinks while it is read, or one read of it fails: the load fails and keeps
+  // the list in use, or it never needed the bytes it lost and gives every record. The first
+  // read always comes; a later one only when the file is longer than the reader's buffer.
+  const auto faulty = [&](bool mustFail) {
+    const TList* full = TStat::list.get();
+    TStat::saved = false;
+    layout = start;
+    const int again = ReadStatsFile(layout);
+    streamFaults = {};
+    if (again == 0) {
+      Check(TStat::list.get() == full && !TStat::saved && layout == start);
+    } else {
+      Check(!mustFail && again == 1 && TStat::saved && layout == want.layout);
+    }
     CheckList(want.records);
-  } else {
-    Check(cut == 1 && TStat::saved && layout == want.layout);
-    Check(TStat::list->size() <= want.records.size());
-    CheckList(want.records, TStat::list->size());
-  }
+  };
+  streamFaults.readCutAt = static_cast<int64_t>((data[size / 2] * 257u + size) % size);
+  faulty(false);
+  streamFaults.failRead = 1;
+  faulty(true);
+  streamFaults.failRead = 2 + data[size / 3] % 4;
+  faulty(false);
   return 0;
 }

@@ -11,6 +11,10 @@ namespace {
 const TStreamFaults& Faults() {
   return streamFaults;
 }
+// True for the read that failRead names, counted down one per read; then the switch is off.
+[[maybe_unused]] bool TakeReadFault() {
+  return streamFaults.failRead > 0 && --streamFaults.failRead == 0;
+}
 }  // namespace
 #else
 namespace {
@@ -28,6 +32,9 @@ struct NoFaults {
 };
 consteval NoFaults Faults() {
   return {};
+}
+[[maybe_unused]] consteval bool TakeReadFault() {
+  return false;
 }
 }  // namespace
 #endif

@@ -1,5 +1,8 @@
 #include "stats/stat.h"
 
+#include <functional>
+#include <utility>
+
 std::unique_ptr<TList> TStat::list;
 bool TStat::saved = true;
 
@@ -33,9 +36,21 @@ TStat* TStat::FindKVRN(int64_t id) {
   return nullptr;
 }
 
+void TList::NewChunk() {
+  std::vector<TStat> chunk;
+  chunk.reserve(kChunk);
+  chunks_.push_back(std::move(chunk));  // moving a vector keeps its records where they are
+}
+
 bool TList::Remove(const TStat* stat) {
-  for (size_t slot = 0; slot < slots_.size(); ++slot) {
-    if (&slots_[slot] != stat || !InList(slot)) continue;
+  const std::less<const TStat*> before;
+  for (size_t c = 0; c < chunks_.size(); ++c) {
+    const std::vector<TStat>& chunk = chunks_[c];
+    if (chunk.empty() || before(stat, chunk.data()) || !before(stat, chunk.data() + chunk.size())) {
+      continue;
+    }
+    const size_t slot = c * kChunk + static_cast<size_t>(stat - chunk.data());
+    if (!InList(slot)) return false;
     if (removed_.size() <= slot) removed_.resize(slot + 1);
     removed_[slot] = true;
     ++removedCount_;
@@ -46,7 +61,7 @@ bool TList::Remove(const TStat* stat) {
 
 TStat* TList::At(size_t position) {
   if (position >= size()) return nullptr;
-  if (removedCount_ == 0) return &slots_[position];
+  if (removedCount_ == 0) return &Slot(position);
   for (TStat* stat : *this) {
     if (position-- == 0) return stat;
   }

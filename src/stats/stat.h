@@ -2,7 +2,6 @@
 // One player's record, the record list and the saved flag.
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -31,9 +30,10 @@ struct TStat {
   static TStat* FindKVRN(int64_t id);
 };
 
-// The record list: its records, in file order, stored inline rather than one heap block each.
-// Records are handled by reference and told apart by identity, so a record keeps its address
-// for as long as the list lives: removing one only marks its slot, and no other record moves.
+// The record list: its records, in file order, stored inline in large chunks rather than one
+// heap block each. Records are handled by reference and told apart by identity, so a record
+// keeps its address for as long as the list lives: a chunk never grows past the room it was
+// made with, removing a record only marks its slot, and no other record moves.
 // Iterating yields a TStat* for each record in order.
 class TList {
  public:
@@ -46,7 +46,7 @@ class TList {
     using reference = TStat*;
 
     iterator() = default;
-    TStat* operator*() const { return &list_->slots_[slot_]; }
+    TStat* operator*() const { return &list_->Slot(slot_); }
     iterator& operator++() {
       slot_ = list_->NextInList(slot_ + 1);
       return *this;
@@ -66,25 +66,36 @@ class TList {
   };
 
   // A new record (empty name, zeros) at the end.
-  TStat& AddLast() { return slots_.emplace_back(); }
+  TStat& AddLast() {
+    if (slots_ % kChunk == 0) NewChunk();
+    ++slots_;
+    return chunks_.back().emplace_back();
+  }
+  // Room in the chunk table for this many records, when a load knows about how many come.
+  void Reserve(size_t records) { chunks_.reserve(records / kChunk + 1); }
   // Takes that very record out; false when it is not in the list.
   bool Remove(const TStat* stat);
   // The record at a 0-based position, or nullptr.
   TStat* At(size_t position);
 
-  size_t size() const { return slots_.size() - removedCount_; }
+  size_t size() const { return slots_ - removedCount_; }
   bool empty() const { return size() == 0; }
   iterator begin() { return {this, NextInList(0)}; }
-  iterator end() { return {this, slots_.size()}; }
+  iterator end() { return {this, slots_}; }
 
  private:
+  static constexpr size_t kChunk = 4096;  // records per chunk
+
+  void NewChunk();
+  TStat& Slot(size_t slot) { return chunks_[slot / kChunk][slot % kChunk]; }
   bool InList(size_t slot) const { return slot >= removed_.size() || !removed_[slot]; }
   size_t NextInList(size_t slot) const {
-    while (slot < slots_.size() && !InList(slot)) ++slot;
+    while (slot < slots_ && !InList(slot)) ++slot;
     return slot;
   }
 
-  std::deque<TStat> slots_;    // a record's slot stays put until the list is dropped
+  std::vector<std::vector<TStat>> chunks_;  // each made with room for kChunk records
+  size_t slots_ = 0;
   std::vector<bool> removed_;  // one bit per slot, up to the last slot removed
   size_t removedCount_ = 0;
 };

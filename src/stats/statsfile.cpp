@@ -2,6 +2,8 @@
 
 #include <bit>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 
 #include "platform/files.h"
@@ -42,9 +44,11 @@ void WriteField(TSaveStream& out, const TStat& stat) {
   }
 }
 
-// Reads the records after the header into list. Throws when the file comes up short.
+// Reads the records after the header into list. Throws when the file cannot be read whole.
 template <class B>
 void ReadRecords(TCStream& in, TList& list) {
+  // A record takes at least its line's end byte and a block: room for that many at once.
+  list.Reserve(static_cast<size_t>((in.Size() - in.Pos()) / (B::size + 1)));
   while (!in.Eof()) {
     std::u16string name = in.ReadLine();
     if (in.Size() - in.Pos() < B::size) break;  // a cut-off last record is dropped
@@ -88,25 +92,27 @@ int ReadStatsFile(Layout& layout) {
 
   auto in = TCStream::OpenRead(kStatsPath);
   if (!in) return 0;
-  Layout fileLayout;
-  // Both headers are equally long: a longer first line is refused without reading it whole.
-  static_assert(kSteamHeader.size() == kAlphaHeader.size());
-  const std::optional<std::u16string> header = in->ReadLineAtMost(kSteamHeader.size());
-  if (!header) return 0;
-  if (*header == kAlphaHeader) {
-    fileLayout = Layout::Alpha;
-  } else if (*header == kSteamHeader) {
-    fileLayout = Layout::Steam;
-  } else {
-    return 0;
-  }
-
   // Read into a list of our own: a failed load must leave the one in use untouched.
-  auto fresh = std::make_unique<TList>();
+  std::unique_ptr<TList> fresh;
+  Layout fileLayout;
   try {
+    // Both headers are equally long: a longer first line is refused without reading it whole.
+    static_assert(kSteamHeader.size() == kAlphaHeader.size());
+    const std::optional<std::u16string> header = in->ReadLineAtMost(kSteamHeader.size());
+    if (!header) return 0;
+    if (*header == kAlphaHeader) {
+      fileLayout = Layout::Alpha;
+    } else if (*header == kSteamHeader) {
+      fileLayout = Layout::Steam;
+    } else {
+      return 0;
+    }
+    fresh = std::make_unique<TList>();
     WithBlock(fileLayout, [&](auto block) { ReadRecords<decltype(block)>(*in, *fresh); });
   } catch (const TStreamReadException&) {
-    return 0;  // the file shrank while being read
+    return 0;  // a read failed, or the file shrank while being read
+  } catch (const std::bad_alloc&) {
+    return 0;  // the file's records do not fit in memory
   }
   in->Close();
 

@@ -8,8 +8,9 @@ inline constexpr char kOldStatsPath[] = "sys/stats/stats.dat";
 
 // Deletes sys/stats/stats.dat when it is a file, then reads the statistics file into a new
 // list. On success (1) the new list replaces TStat::list, layout is the file's and the saved
-// flag is set. On failure (0: missing, unreadable, unknown header, or cut short while being
-// read) list, layout and flag stay as they were.
+// flag is set. On failure (0: missing, unreadable, unknown header, a read of it failed or came
+// up short of its size, or its records do not fit in memory) list, layout and flag stay as
+// they were.
 int ReadStatsFile(Layout& layout);
 
 enum class SaveResult { NoList, CannotWrite, Saved };

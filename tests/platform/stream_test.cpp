@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <QTemporaryDir>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,6 +19,7 @@
 #include <random>
 #include <set>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/stream_faults.h"
@@ -208,14 +212,13 @@ TEST_F(Streams, ALineLongerThanTheBufferTakesItsSize) {
   EXPECT_TRUE(in->Eof());
 }
 
-TEST_F(Streams, ALongLineInAFileCutShortEndsAtTheCut) {
+// The file ending before its size is no line end: the line's read fails.
+TEST_F(Streams, ALongLineInAFileCutShortFailsAtTheCut) {
   WriteFile(Path("f"), std::string(2'000'000, 'x') + "\n\1\0\0\0");
   streamFaults.readCutAt = 1'000'000;
   auto in = TCStream::OpenRead(Path("f"));
   ASSERT_TRUE(in);
-  EXPECT_EQ(in->ReadLine(), std::u16string(1'000'000, u'x'));
-  EXPECT_EQ(in->Pos(), 1'000'000);
-  EXPECT_THROW(in->ReadInt(), TStreamReadException);
+  EXPECT_THROW(in->ReadLine(), TStreamReadException);
   EXPECT_FALSE(in->Eof());
 }
 
@@ -372,19 +375,95 @@ TEST_F(Streams, OpenReadGivesNoneForMissingFilesAndFolders) {
 TEST_F(Streams, OpenReadTakesOnlyRegularFiles) {
   WriteFile(Path("file"), "ab");
   fs::create_symlink(Path("file"), Path("link-to-file"));
-  fs::create_symlink("/dev/zero", Path("link-to-zero"));
+  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0644), 0);
+  fs::create_symlink(Path("fifo"), Path("link-to-fifo"));
   fs::create_symlink(Path("gone"), Path("dangling"));
   fs::create_symlink(Path("loop"), Path("loop"));
-  for (const char* device : {"/dev/zero", "/dev/urandom", "/dev/null"}) {
-    EXPECT_FALSE(TCStream::OpenRead(device)) << device;
-  }
-  for (const char* name : {"link-to-zero", "dangling", "loop"}) {
+  for (const char* name : {"fifo", "link-to-fifo", "dangling", "loop"}) {
     EXPECT_FALSE(TCStream::OpenRead(Path(name))) << name;
   }
   auto in = TCStream::OpenRead(Path("link-to-file"));
   ASSERT_TRUE(in);
   EXPECT_EQ(in->Size(), 2);
   EXPECT_EQ(in->ReadLine(), u"ab");
+}
+
+// Devices that never end or give nothing, made in the test's own folder (zero, random, null).
+TEST_F(Streams, OpenReadRefusesDevices) {
+  const std::pair<const char*, dev_t> devices[] = {
+      {"zero", makedev(1, 5)}, {"urandom", makedev(1, 9)}, {"null", makedev(1, 3)}};
+  for (const auto& [name, dev] : devices) {
+    if (mknod(Path(name).c_str(), S_IFCHR | 0666, dev) != 0) {
+      GTEST_SKIP() << "no device can be made here: " << std::strerror(errno);
+    }
+  }
+  fs::create_symlink(Path("zero"), Path("link-to-zero"));
+  for (const char* name : {"zero", "urandom", "null", "link-to-zero"}) {
+    EXPECT_FALSE(TCStream::OpenRead(Path(name))) << name;
+  }
+}
+
+// A read that fails is no end of the file: whatever was reading throws, wherever it stood,
+// and the next read from the file works again.
+struct FailedReadCase {
+  const char* label;
+  std::string bytes;
+  int failRead;
+  void (*read)(TCStream& in);
+};
+void PrintTo(const FailedReadCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
+constexpr size_t kBlock = 256 * 1024;  // the stream's buffer
+
+const FailedReadCase kFailedReads[] = {
+    {"LineFirstRead", "ab\n", 1, [](TCStream& in) { in.ReadLine(); }},
+    {"LineAtMostFirstRead", "ab\n", 1, [](TCStream& in) { in.ReadLineAtMost(4); }},
+    {"IntFirstRead", "abcd", 1, [](TCStream& in) { in.ReadInt(); }},
+    {"LineAcrossTheBlock", std::string(kBlock + 10, 'x'), 2, [](TCStream& in) { in.ReadLine(); }},
+    {"LineLongerThanTheBlockWhileCounted", std::string(3 * kBlock, 'x'), 3,
+     [](TCStream& in) { in.ReadLine(); }},
+    {"LineLongerThanTheBlockWhileBuilt", std::string(3 * kBlock, 'x'), 5,
+     [](TCStream& in) { in.ReadLine(); }},
+    {"LineAtMostAcrossTheBlock", std::string(kBlock + 10, 'x'), 2,
+     [](TCStream& in) { in.ReadLineAtMost(kBlock + 20); }},
+    {"LongAcrossTheBlock", std::string(kBlock + 4, 'x'), 2,
+     [](TCStream& in) {
+       std::vector<unsigned char> bytes(kBlock - 4);
+       in.ReadBytes(bytes.data(), bytes.size());
+       in.ReadLong();
+     }},
+};
+
+class FailedRead : public Streams, public ::testing::WithParamInterface<FailedReadCase> {};
+
+TEST_P(FailedRead, Throws) {
+  const FailedReadCase& c = GetParam();
+  WriteFile(Path("f"), c.bytes);
+  streamFaults.failRead = c.failRead;
+  auto in = TCStream::OpenRead(Path("f"));
+  ASSERT_TRUE(in);
+  EXPECT_THROW(c.read(*in), TStreamReadException);
+  EXPECT_EQ(streamFaults.failRead, 0);
+  EXPECT_FALSE(in->Eof());
+  auto again = TCStream::OpenRead(Path("f"));
+  ASSERT_TRUE(again);
+  EXPECT_NO_THROW(c.read(*again));
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, FailedRead, ::testing::ValuesIn(kFailedReads),
+                         [](const auto& p) { return std::string(p.param.label); });
+
+// Bytes the file gained after opening are not read: the size taken then is where it ends.
+TEST_F(Streams, NothingPastTheSizeTakenAtOpeningIsRead) {
+  WriteFile(Path("f"), "ab");
+  auto in = TCStream::OpenRead(Path("f"));
+  ASSERT_TRUE(in);
+  std::ofstream(Path("f"), std::ios::binary | std::ios::app) << "cd\n1234";
+  EXPECT_EQ(in->ReadLine(), u"ab");
+  EXPECT_TRUE(in->Eof());
+  EXPECT_THROW(in->ReadInt(), TStreamReadException);
 }
 
 // ---- writing ----

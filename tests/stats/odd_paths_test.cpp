@@ -1,7 +1,8 @@
 // What is no regular file at the statistics path (a FIFO, a socket, a device, a folder, links
 // to those, a link loop, a dangling link) is refused by load and by save alike, at once, and
-// everything stays as it was. Every call runs on a thread of its own, so a call that hangs
-// fails its test instead of stopping the whole run.
+// everything stays as it was; the same things at the old statistics path are not deleted. Every
+// call runs on a thread of its own, so a call that hangs fails its test instead of stopping the
+// whole run.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -101,7 +102,7 @@ TEST_F(AtTheStatsPath, AFirstLineLongerThanAnyHeaderIsRefused) {
   ExpectLoadRefused();
 }
 
-enum class Odd { Fifo, FifoWithWriter, Socket, Device, Folder, LinkLoop, DanglingLink };
+enum class Odd { File, Fifo, FifoWithWriter, Socket, Device, Folder, LinkLoop, DanglingLink };
 
 struct OddCase {
   const char* label;
@@ -134,12 +135,15 @@ class OddPaths : public AtTheStatsPath, public ::testing::WithParamInterface<Odd
 
   void Make() {
     const OddCase& c = GetParam();
-    target = kStatsPath;
+    target = at;
     if (c.viaLink) {
       fs::create_directory("elsewhere");
       target = "elsewhere/thing";
     }
     switch (c.kind) {
+      case Odd::File:
+        ASSERT_TRUE(WriteFileBytes(target, "old"));
+        break;
       case Odd::Fifo:
         ASSERT_EQ(mkfifo(target.c_str(), 0644), 0);
         break;
@@ -165,10 +169,8 @@ class OddPaths : public AtTheStatsPath, public ::testing::WithParamInterface<Odd
         ASSERT_EQ(listen(fd, 1), 0);
         break;
       }
-      case Odd::Device:
-        if (c.viaLink) {
-          target = "/dev/null";
-        } else if (mknod(target.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+      case Odd::Device:  // a null device of our own, never the system's
+        if (mknod(target.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
           GTEST_SKIP() << "no device can be made here: " << std::strerror(errno);
         }
         break;
@@ -176,21 +178,21 @@ class OddPaths : public AtTheStatsPath, public ::testing::WithParamInterface<Odd
         fs::create_directory(target);
         break;
       case Odd::LinkLoop:
-        fs::create_symlink("userstats.dat", kStatsPath);
+        fs::create_symlink(fs::path(at).filename(), at);
         break;
       case Odd::DanglingLink:
-        fs::create_symlink("gone.dat", kStatsPath);
+        fs::create_symlink("gone.dat", at);
         break;
     }
-    if (c.viaLink) fs::create_symlink(fs::absolute(target), kStatsPath);
+    if (c.viaLink) fs::create_symlink(fs::absolute(target), at);
   }
 
   Shape ShapeNow() const {
     Shape s;
     struct stat st {};
-    if (lstat(kStatsPath, &st) == 0) s.at = st.st_mode & S_IFMT;
-    if (S_ISLNK(s.at)) s.linkTo = fs::read_symlink(kStatsPath).string();
-    if (stat(kStatsPath, &st) == 0) s.leadsTo = st.st_mode & S_IFMT;
+    if (lstat(at, &st) == 0) s.at = st.st_mode & S_IFMT;
+    if (S_ISLNK(s.at)) s.linkTo = fs::read_symlink(at).string();
+    if (stat(at, &st) == 0) s.leadsTo = st.st_mode & S_IFMT;
     for (const char* dir : {"sys/stats", "elsewhere"}) {
       std::error_code ec;
       for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator();
@@ -209,8 +211,9 @@ class OddPaths : public AtTheStatsPath, public ::testing::WithParamInterface<Odd
     if (fd >= 0) close(fd);
   }
 
-  std::string target;     // the odd thing itself
-  std::vector<int> held;  // descriptors that keep it going
+  const char* at = kStatsPath;  // where it is
+  std::string target;           // the odd thing itself
+  std::vector<int> held;        // descriptors that keep it going
 };
 
 TEST_P(OddPaths, LoadIsRefusedAtOnceAndKeepsEverything) {
@@ -240,5 +243,43 @@ INSTANTIATE_TEST_SUITE_P(
         OddCase{"link_to_folder", Odd::Folder, true}, OddCase{"link_loop", Odd::LinkLoop, false},
         OddCase{"dangling_link", Odd::DanglingLink, false}),
     [](const auto& p) { return std::string(p.param.label); });
+
+// The same things at sys/stats/stats.dat, which every load deletes when it is a file: only a
+// regular file, or a link to one (the link, not the file), goes; everything else stays.
+class OldStatsPaths : public OddPaths {
+ protected:
+  OldStatsPaths() { at = kOldStatsPath; }
+};
+
+TEST_P(OldStatsPaths, OnlyAFileOrALinkToOneIsDeletedAtLoad) {
+  const bool file = GetParam().kind == Odd::File;
+  Shape expected = ShapeNow();
+  if (file) {
+    expected.at = expected.leadsTo = 0;
+    expected.linkTo.clear();
+    expected.names.erase(kOldStatsPath);
+  }
+  ExpectLoadRefused([this] { Unblock(); });  // there is no statistics file
+  EXPECT_EQ(ShapeNow(), expected);
+  if (file) {
+    EXPECT_EQ(fs::is_regular_file(target), GetParam().viaLink);  // the link's file stays
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(StatsFile, OldStatsPaths,
+                         ::testing::Values(OddCase{"file", Odd::File, false},
+                                           OddCase{"link_to_file", Odd::File, true},
+                                           OddCase{"fifo", Odd::Fifo, false},
+                                           OddCase{"fifo_with_writer", Odd::FifoWithWriter, false},
+                                           OddCase{"socket", Odd::Socket, false},
+                                           OddCase{"char_device", Odd::Device, false},
+                                           OddCase{"folder", Odd::Folder, false},
+                                           OddCase{"link_to_fifo", Odd::Fifo, true},
+                                           OddCase{"link_to_socket", Odd::Socket, true},
+                                           OddCase{"link_to_char_device", Odd::Device, true},
+                                           OddCase{"link_to_folder", Odd::Folder, true},
+                                           OddCase{"link_loop", Odd::LinkLoop, false},
+                                           OddCase{"dangling_link", Odd::DanglingLink, false}),
+                         [](const auto& p) { return std::string(p.param.label); });
 
 }  // namespace

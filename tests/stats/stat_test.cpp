@@ -179,6 +179,42 @@ TEST_F(RecordList, ARemovedRecordIsGoneFromEveryWalk) {
   EXPECT_EQ(EntryAt(0), nullptr);
 }
 
+// Enough records for several of the list's chunks: none moves while more are added, and
+// removing records in different chunks, the first and the last included, leaves the rest in
+// order and in place.
+TEST_F(RecordList, ManyRecordsKeepTheirAddressesAndOrder) {
+  constexpr int64_t kCount = 20'000;
+  TStat::ResetList();
+  TStat::list->Reserve(100);  // too few: the list still grows as it must
+  std::vector<TStat*> at;
+  for (int64_t id = 0; id < kCount; ++id) {
+    Add(id);
+    at.push_back(EntryAt(static_cast<int32_t>(id)));
+    ASSERT_EQ(at.back()->kvrn, id);
+  }
+  ASSERT_EQ(TStat::list->size(), static_cast<size_t>(kCount));
+  std::vector<TStat*> kept;
+  for (int64_t id = 0; id < kCount; ++id) {
+    const bool gone = id == 0 || id == kCount - 1 || id % 4095 == 0 || id % 4096 == 0;
+    if (gone) {
+      EXPECT_TRUE(TStat::list->Remove(at[static_cast<size_t>(id)])) << id;
+    } else {
+      kept.push_back(at[static_cast<size_t>(id)]);
+    }
+  }
+  EXPECT_FALSE(TStat::list->Remove(at[0]));
+  std::vector<TStat*> walked;
+  for (TStat* stat : *TStat::list) walked.push_back(stat);
+  EXPECT_EQ(walked, kept);
+  ASSERT_EQ(TStat::list->size(), kept.size());
+  for (size_t i = 0; i < kept.size(); i += 997) {
+    EXPECT_EQ(EntryAt(static_cast<int32_t>(i)), kept[i]) << i;
+  }
+  EXPECT_EQ(TStat::FindKVRN(kCount - 2), kept.back());
+  EXPECT_EQ(TStat::FindKVRN(8192), nullptr);
+  for (size_t i = 1; i < kept.size(); ++i) ASSERT_LT(kept[i - 1]->kvrn, kept[i]->kvrn) << i;
+}
+
 TEST_F(RecordList, NoListIsSafe) {
   EXPECT_EQ(EntryAt(0), nullptr);
   EXPECT_EQ(TStat::FindKVRN(0), nullptr);

@@ -2,7 +2,12 @@
 #include "stats/statsfile.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -465,6 +470,195 @@ TEST_P(FailedLoad, KeepsListFlagAndLayout) {
 }
 
 INSTANTIATE_TEST_SUITE_P(StatsFile, FailedLoad, ::testing::ValuesIn(kFailCases), CaseLabel());
+
+// One read of the file fails, at each place where the reader fetches: the load fails and
+// keeps the list in use, however far it got; a failed read is never the end of the file.
+constexpr int64_t kBlockBytes = 256 * 1024;  // what the reader takes from the file at a time
+
+struct ReadFaultCase {
+  std::string label;
+  Layout layout;
+  std::vector<Record> records;
+  int reads;  // the reads the whole load takes
+};
+void PrintTo(const ReadFaultCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
+// A first record whose name puts the second record's first byte at `at` in the file, then
+// the second record (named `name`) and a last one.
+ReadFaultCase Placed(const std::string& label, Layout layout, int64_t at,
+                     std::u16string name = u"Bob") {
+  const int64_t header = static_cast<int64_t>(HeaderBytes(layout).size());
+  const int64_t first = at - header - 2 - BlockSize(layout);
+  Record filler{std::u16string(static_cast<size_t>(first), u'f'), 1, 2, 3, 4, 5, 6, 7, 8};
+  Record placed{std::move(name), 9, -76561198000000001, -1, 0, 1, 2, 3, 4};
+  return {label + LayoutName(layout), layout, {filler, placed, kAnn}, 2};
+}
+
+std::vector<ReadFaultCase> ReadFaultCases() {
+  std::vector<ReadFaultCase> cases;
+  for (Layout layout : {Layout::Steam, Layout::Alpha}) {
+    const int64_t block = BlockSize(layout);
+    cases.push_back({std::string("Header") + LayoutName(layout), layout, {kAnn, kAbc}, 1});
+    cases.push_back(Placed("NameAcrossTheBoundary", layout, kBlockBytes - 2));
+    cases.push_back(Placed("NameStartsARead", layout, kBlockBytes));
+    cases.push_back(Placed("BlockStartsARead", layout, kBlockBytes - 5));
+    cases.push_back(Placed("InsideTheBlock", layout, kBlockBytes - 5 - block / 2));
+    cases.push_back(Placed("IdAcrossTheBoundary", layout, kBlockBytes - 5 - 2));
+    cases.push_back(Placed("LastByteOfTheBlockInTheNextRead", layout, kBlockBytes - 5 - block + 1));
+    // Longer than the buffer: counted through the file first, then read again and built.
+    ReadFaultCase longName = Placed("LongName", layout, 100, std::u16string(700'000, u'n'));
+    longName.reads = 7;
+    cases.push_back(longName);
+  }
+  return cases;
+}
+
+class OneReadFailing : public StatsFile, public ::testing::WithParamInterface<ReadFaultCase> {};
+
+TEST_P(OneReadFailing, FailsTheLoadWhereverItFalls) {
+  const ReadFaultCase& c = GetParam();
+  WriteStats(FileBytes(c.records, c.layout));
+  LoadedBefore();
+  const TList* before = TStat::list.get();
+  const TStat* record = EntryAt(0);
+  for (int n = 1; n <= c.reads; ++n) {
+    SCOPED_TRACE("read " + std::to_string(n) + " fails");
+    streamFaults.failRead = n;
+    Layout layout = Other(c.layout);
+    EXPECT_EQ(ReadStatsFile(layout), 0);
+    EXPECT_EQ(streamFaults.failRead, 0);  // it was reached, and failed once only
+    EXPECT_EQ(layout, Other(c.layout));
+    ExpectLoadedBeforeKept(before, record);
+  }
+  // No read past the last: the load is whole.
+  streamFaults.failRead = c.reads + 1;
+  Layout layout = Other(c.layout);
+  ASSERT_EQ(ReadStatsFile(layout), 1);
+  EXPECT_EQ(streamFaults.failRead, 1);
+  EXPECT_EQ(layout, c.layout);
+  ASSERT_EQ(TStat::list->size(), c.records.size());
+  for (size_t i = 0; i < c.records.size(); ++i) {
+    Record want = c.records[i];
+    if (c.layout == Layout::Alpha) {
+      want.usertype = want.assists = want.mvps = 0;
+      want.kvrn = static_cast<int32_t>(want.kvrn);
+    }
+    EXPECT_EQ(RecordOf(*EntryAt(static_cast<int32_t>(i))), want) << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(StatsFile, OneReadFailing, ::testing::ValuesIn(ReadFaultCases()),
+                         CaseLabel());
+
+// Running out of memory fails the load like any other failure. The load runs in a child
+// process with a limited address space, which reports through its exit code. AddressSanitizer
+// reserves far more address space than any such limit allows.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// The address space this process uses now: the lowest limit under which one more page can
+// still be mapped. Only the soft limit is changed, and it is left at the last one tried.
+size_t AddressSpaceInUse() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_AS, &limit) != 0) return 0;
+  size_t low = 0, high = std::min<size_t>(size_t{1} << 46, limit.rlim_max);
+  while (high - low > 4096) {
+    const size_t mid = low + (high - low) / 2;
+    limit.rlim_cur = mid;
+    if (setrlimit(RLIMIT_AS, &limit) != 0) return 0;
+    void* page = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (page == MAP_FAILED) {
+      low = mid;
+    } else {
+      munmap(page, 4096);
+      high = mid;
+    }
+  }
+  return high;
+}
+
+struct MemoryCase {
+  std::string label;
+  void (*make)();  // the statistics file, in the current folder
+};
+void PrintTo(const MemoryCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
+constexpr size_t kHeadroom = size_t{32} << 20;  // what the child may map beyond its start
+
+const MemoryCase kMemoryCases[] = {
+    // One name without an end, whose text takes twice its bytes: more than the headroom.
+    {"LongName",
+     [] {
+       std::ofstream out(kStatsPath, std::ios::binary);
+       out << HeaderBytes(Layout::Steam) << std::string(kHeadroom + (kHeadroom >> 2), 'n');
+     }},
+    // Zeros: empty names ended by NUL and blocks of zeros, 72 bytes in memory for 34 in the
+    // file. Sparse, so it costs no disk.
+    {"ZeroFilled",
+     [] {
+       WriteFileBytes(kStatsPath, HeaderBytes(Layout::Steam));
+       fs::resize_file(kStatsPath, uintmax_t{4} << 30);
+     }},
+};
+
+// In the child: the load under the limit, and what came of it as an exit code.
+int LoadUnderALimit() {
+  const size_t used = AddressSpaceInUse();
+  rlimit limit{};
+  if (used == 0 || getrlimit(RLIMIT_AS, &limit) != 0) return 10;
+  limit.rlim_cur = used + kHeadroom;
+  if (setrlimit(RLIMIT_AS, &limit) != 0) return 10;
+  const TList* before = TStat::list.get();
+  const TStat* record = EntryAt(0);
+  Layout layout = Layout::Alpha;
+  if (ReadStatsFile(layout) != 0) return 11;
+  if (TStat::list.get() != before || TStat::list->size() != 1 || EntryAt(0) != record ||
+      RecordOf(*record) != kAbc || TStat::saved || layout != Layout::Alpha) {
+    return 12;
+  }
+  // What it took is given back: a small file still loads under the same limit.
+  if (!WriteFileBytes(kStatsPath, FileBytes({kAnn}, Layout::Steam))) return 13;
+  if (ReadStatsFile(layout) != 1 || TStat::list->size() != 1) return 14;
+  return 0;
+}
+
+class OutOfMemory : public StatsFile, public ::testing::WithParamInterface<MemoryCase> {};
+
+TEST_P(OutOfMemory, FailsTheLoadAndKeepsEverything) {
+  if (kAddressSanitizer) GTEST_SKIP() << "an address space limit cannot work under ASan";
+  GetParam().make();
+  LoadedBefore();
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    try {  // nothing may reach the test framework, which would run on in the child
+      _exit(LoadUnderALimit());
+    } catch (...) {
+      _exit(15);
+    }
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0)
+      << "10: no limit, 11: not refused, 12: state changed, 13/14: a small load failed after, "
+         "15: an exception";
+}
+
+INSTANTIATE_TEST_SUITE_P(StatsFile, OutOfMemory, ::testing::ValuesIn(kMemoryCases), CaseLabel());
 
 TEST_F(StatsFile, EveryLoadDeletesTheOldStatsFile) {
   const auto plantOld = [] {
