@@ -429,6 +429,75 @@ TEST_F(ComboTest, ReservingChangesNothingThatCanBeSeen) {
   EXPECT_TRUE(DrainEvents().empty());
 }
 
+// The drop-down opened with the keyboard after items were removed or refilled: Home and End
+// go to the first and last rows, and Return chooses the row they went to.
+struct PopupKeyCase {
+  const char* name;
+  int chosen;   // picked from the drop-down first; -1: never opened before
+  int removed;  // -1: none
+  bool refill;  // Clear and fill again instead
+  Qt::Key key;
+  int row;  // where the key goes, and what Return then chooses
+};
+
+class ComboPopupKeyTest : public ComboTest, public testing::WithParamInterface<PopupKeyCase> {
+ protected:
+  QAbstractItemView* Open() {
+    widget->setFocus();
+    QTest::keyClick(widget, Qt::Key_F4);
+    QAbstractItemView* view = widget->view();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(view->window()));
+    return view;
+  }
+};
+
+TEST_P(ComboPopupKeyTest, HomeAndEndGoToTheFirstAndLastRows) {
+  const PopupKeyCase& c = GetParam();
+  Fill({u"A", u"B", u"C", u"D"});
+  if (c.chosen >= 0) {
+    QAbstractItemView* view = Open();
+    QTest::keyClick(view, Qt::Key_Home);
+    for (int i = 0; i < c.chosen; ++i) QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_SOON(!view->isVisible());
+    ASSERT_EQ(SelectedGadgetItem(combo), c.chosen);
+  }
+  if (c.removed >= 0) RemoveGadgetItem(combo, c.removed);
+  if (c.refill) Fill({u"E", u"F", u"G", u"H"});
+  const int before = SelectedGadgetItem(combo);
+  DrainEvents();
+
+  QAbstractItemView* view = Open();
+  QTest::keyClick(view, c.key);
+  EXPECT_EQ(view->currentIndex().row(), c.row);
+  QTest::keyClick(view, Qt::Key_Return);
+  EXPECT_SOON(!view->isVisible());
+  EXPECT_EQ(SelectedGadgetItem(combo), c.row);
+  const auto events = DrainEvents();
+  if (c.row == before) {
+    EXPECT_TRUE(events.empty());
+  } else {
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].source, combo);
+    EXPECT_EQ(events[0].data, c.row);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ComboPopupKeyTest,
+    testing::Values(PopupKeyCase{"first_opening_end", -1, -1, false, Qt::Key_End, 3},
+                    PopupKeyCase{"first_opening_home", -1, -1, false, Qt::Key_Home, 0},
+                    PopupKeyCase{"chosen_last_removed_end", 3, 3, false, Qt::Key_End, 2},
+                    PopupKeyCase{"chosen_last_removed_home", 3, 3, false, Qt::Key_Home, 0},
+                    PopupKeyCase{"chosen_first_removed_end", 0, 0, false, Qt::Key_End, 2},
+                    PopupKeyCase{"chosen_middle_removed_end", 1, 1, false, Qt::Key_End, 2},
+                    PopupKeyCase{"chosen_middle_removed_home", 1, 1, false, Qt::Key_Home, 0},
+                    PopupKeyCase{"chosen_last_first_removed_end", 3, 0, false, Qt::Key_End, 2},
+                    PopupKeyCase{"chosen_last_first_removed_home", 3, 0, false, Qt::Key_Home, 0},
+                    PopupKeyCase{"chosen_then_refilled_end", 2, -1, true, Qt::Key_End, 3},
+                    PopupKeyCase{"chosen_then_refilled_home", 2, -1, true, Qt::Key_Home, 0}),
+    CaseName());
+
 TEST_F(ComboTest, DisabledComboRaisesNothing) {
   Fill({u"Alice", u"Bob"});
   SetEnabled(combo, false);
