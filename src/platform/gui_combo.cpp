@@ -151,6 +151,26 @@ void AddGadgetItem(TGadget* combo, const std::u16string& text, int flags, int /*
   }
 }
 
+void BeginGadgetRefill(TGadget* combo, int count, size_t chars) {
+  if (Combo(combo)) combo->items->StageReserve(count, chars);
+}
+
+void AddRefillItem(TGadget* combo, const std::u16string& text, const std::u16string& tip) {
+  if (Combo(combo)) combo->items->Stage(text, tip);
+}
+
+void EndGadgetRefill(TGadget* combo) {
+  QComboBox* box = Combo(combo);
+  if (!box) return;
+  Quiet quiet(combo);
+  combo->items->Swap();
+  box->setCurrentIndex(-1);
+}
+
+void DropGadgetRefill(TGadget* combo) {
+  if (Combo(combo)) combo->items->Unstage();
+}
+
 void ModifyGadgetItem(TGadget* combo, int index, const std::u16string& text, int flags,
                       int /*icon*/, const std::u16string& tip, void* /*extra*/) {
   if (!HasItem(combo, index)) return;
