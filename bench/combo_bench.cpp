@@ -59,11 +59,14 @@ TGadget* g_combo = nullptr;
 QWidget* g_plainWindow = nullptr;
 QComboBox* g_plain = nullptr;
 
-// As Load Stats fills it: room first, then the items one by one.
+// As Load Stats fills it: a refill made at its exact length, then put in place.
 void FillGadget(int n) {
   const Names& names = Items();
-  ReserveGadgetItems(g_combo, n);
-  for (int i = 0; i < n; ++i) AddGadgetItem(g_combo, names.text[i], 0, -1, names.tip[i], nullptr);
+  size_t chars = 0;
+  for (int i = 0; i < n; ++i) chars += names.text[i].size() + names.tip[i].size();
+  BeginGadgetRefill(g_combo, n, chars);
+  for (int i = 0; i < n; ++i) AddRefillItem(g_combo, names.text[i], names.tip[i]);
+  EndGadgetRefill(g_combo);
 }
 
 void FillDefault(int n) {

@@ -1,13 +1,18 @@
-// "Load Stats" end to end (read, selector refilled) beside reading the file alone, on one
-// file of 100,000 players, on the offscreen platform: on a warm heap (repeated in this
-// process) and as the first load of a fresh process (a child forked per measurement, before
-// this process has loaded anything), with the heap the first load keeps and the most it holds
-// meanwhile. Ratios come from pairs, Load Stats then the read, and the median is printed.
+// "Load Stats" end to end (the file read, the selector refilled and the event loop let to
+// take the new items in) beside a plain read() of the same file, on one file of 1,000,000
+// players, on the offscreen platform: on a warm heap (repeated in this process) and as the
+// first load of a fresh process (a child forked per measurement, before this process has
+// loaded anything; the read gets a fresh child too), with the heap the first load keeps and
+// the most it holds meanwhile. Ratios come from pairs, Load Stats then the read, and the
+// median is printed.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -106,7 +111,7 @@ void PutLE(std::string& out, uint64_t value, int size) {
   for (int i = 0; i < size; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
-bool WriteStatsFile100k() {
+bool WriteBigStatsFile() {
   std::string bytes = "userstats steam\r\n";
   for (int i = 0; i < kRecords; ++i) {
     bytes += "Player " + std::to_string(i) + "\r\n";
@@ -119,27 +124,42 @@ bool WriteStatsFile100k() {
                                              static_cast<qint64>(bytes.size());
 }
 
+// The baseline: the file's bytes into memory with plain read() calls, nothing made of them.
 bool ReadOnce() {
-  Layout layout = Layout::Steam;
-  return ReadStatsFile(layout) && TStat::list && TStat::list->size() == kRecords;
+  const int fd = open(kStatsPath, O_RDONLY);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = fstat(fd, &st) == 0;
+  std::string bytes(ok ? static_cast<size_t>(st.st_size) : 0, '\0');
+  size_t got = 0;
+  while (ok && got < bytes.size()) {
+    const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+    ok = n > 0;
+    if (ok) got += static_cast<size_t>(n);
+  }
+  close(fd);
+  benchmark::DoNotOptimize(bytes.data());
+  return ok;
 }
 
+// Load Stats as the operator sees it: the action, then the event loop taking in what it
+// queued (the refilled selector laid out and painted).
 bool LoadOnce() {
   LoadStats();
+  QCoreApplication::processEvents();
   return CountGadgetItems(entrySelector) == kRecords;
 }
 
-void BM_ReadStatsFile(benchmark::State& state) {
+void BM_PlainRead(benchmark::State& state) {
   for (auto _ : state) {
-    Layout layout = Layout::Steam;
-    benchmark::DoNotOptimize(ReadStatsFile(layout));
+    if (!ReadOnce()) state.SkipWithError("file not read");
   }
-  if (!TStat::list || TStat::list->size() != kRecords) state.SkipWithError("file not read");
 }
 
 void BM_LoadStats(benchmark::State& state) {
-  for (auto _ : state) LoadStats();
-  if (CountGadgetItems(entrySelector) != kRecords) state.SkipWithError("selector not filled");
+  for (auto _ : state) {
+    if (!LoadOnce()) state.SkipWithError("selector not filled");
+  }
 }
 
 // Warm pairs, Load Stats then the plain read, one after the other in this process.
@@ -150,7 +170,7 @@ void RegisterWarmPairs() {
     benchmark::RegisterBenchmark("BM_LoadStats", BM_LoadStats)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
-    benchmark::RegisterBenchmark("BM_ReadStatsFile", BM_ReadStatsFile)
+    benchmark::RegisterBenchmark("BM_PlainRead", BM_PlainRead)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
   }
@@ -239,7 +259,7 @@ int main(int argc, char** argv) {
 
   QTemporaryDir dir;
   if (!dir.isValid() || !QDir::setCurrent(dir.path()) || !QDir().mkpath("sys/stats") ||
-      !WriteStatsFile100k()) {
+      !WriteBigStatsFile()) {
     std::fprintf(stderr, "cannot make the statistics file\n");
     return 1;
   }
@@ -260,13 +280,13 @@ int main(int argc, char** argv) {
   for (size_t i = 0; i + 1 < reporter.runs.size(); i += 2) {
     const auto& [loadName, load] = reporter.runs[i];
     const auto& [readName, read] = reporter.runs[i + 1];
-    if (loadName == "BM_LoadStats" && readName == "BM_ReadStatsFile" && load > 0 && read > 0)
+    if (loadName == "BM_LoadStats" && readName == "BM_PlainRead" && load > 0 && read > 0)
       warm.push_back(load / read);
   }
   std::printf("loadstats_vs_read %.2f\n", Median(warm));
   std::printf("loadstats_first_vs_read %.2f\n", fresh.ratio);
-  std::printf("bytes_per_item %.0f\n", fresh.bytesPerItem);
-  std::printf("peak_bytes_per_item %.0f\n", fresh.peakBytesPerItem);
+  std::printf("loadstats_bytes_per_item %.0f\n", fresh.bytesPerItem);
+  std::printf("loadstats_peak_bytes_per_item %.0f\n", fresh.peakBytesPerItem);
   QDir::setCurrent(QDir::tempPath());
   return 0;
 }

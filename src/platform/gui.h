@@ -80,6 +80,17 @@ void ClearGadgetItems(TGadget* combo);
 void ReserveGadgetItems(TGadget* combo, int count, size_t chars = 0);
 void AddGadgetItem(TGadget* combo, const std::u16string& text, int flags, int icon,
                    const std::u16string& tip, void* extra);
+// A refill made beside the items shown, so that one that runs out of memory changes nothing.
+// BeginGadgetRefill makes room for count items whose texts and tips are chars characters in
+// all, AddRefillItem appends an item to the refill; both throw std::bad_alloc when the memory
+// is not there (or the texts and tips would pass 2^32 - 1 characters). EndGadgetRefill puts
+// the refill in place of every item at once, swapping it in without a throw, and leaves
+// nothing chosen, as after a clear. Until then the box shows what it showed; DropGadgetRefill
+// (or the next Begin) throws a refill away.
+void BeginGadgetRefill(TGadget* combo, int count, size_t chars);
+void AddRefillItem(TGadget* combo, const std::u16string& text, const std::u16string& tip);
+void EndGadgetRefill(TGadget* combo);
+void DropGadgetRefill(TGadget* combo);
 void ModifyGadgetItem(TGadget* combo, int index, const std::u16string& text, int flags, int icon,
                       const std::u16string& tip, void* extra);
 void RemoveGadgetItem(TGadget* combo, int index);

@@ -3,6 +3,7 @@
 // choice of a different item queues GADGETACTION.
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QListView>
 #include <QProxyStyle>
 
@@ -19,6 +20,23 @@ class ListPopupStyle final : public QProxyStyle {
                 QStyleHintReturn* ret) const override {
     if (hint == SH_ComboBox_Popup) return 0;
     return QProxyStyle::styleHint(hint, option, widget, ret);
+  }
+};
+
+// Qt's list view takes every cursor key to the first row while it has no current row, and
+// the drop-down opens without one when nothing is chosen after the chosen item was removed:
+// End goes to the last row there, as in any list.
+class EndToLastRow final : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(e)->key() != Qt::Key_End)
+      return false;
+    auto* view = static_cast<QAbstractItemView*>(watched);
+    const int rows = view->model()->rowCount(view->rootIndex());
+    if (rows == 0 || view->currentIndex().isValid()) return false;
+    view->setCurrentIndex(view->model()->index(rows - 1, 0, view->rootIndex()));
+    return true;
   }
 };
 
@@ -56,6 +74,7 @@ class ComboBox final : public QComboBox {
     g->items = new ItemModel(this);
     setModel(g->items);
     if (auto* list = qobject_cast<QListView*>(view())) list->setUniformItemSizes(true);
+    view()->installEventFilter(new EndToLastRow(view()));
     setCurrentIndex(-1);
     connect(this, &QComboBox::currentIndexChanged, this, [g](int index) {
       if (g->quiet == 0 && index >= 0) QueueEvent(g, EVENT_GADGETACTION, index);
@@ -130,6 +149,26 @@ void AddGadgetItem(TGadget* combo, const std::u16string& text, int flags, int /*
   } else {
     static_cast<ComboBox*>(box)->Appended();
   }
+}
+
+void BeginGadgetRefill(TGadget* combo, int count, size_t chars) {
+  if (Combo(combo)) combo->items->StageReserve(count, chars);
+}
+
+void AddRefillItem(TGadget* combo, const std::u16string& text, const std::u16string& tip) {
+  if (Combo(combo)) combo->items->Stage(text, tip);
+}
+
+void EndGadgetRefill(TGadget* combo) {
+  QComboBox* box = Combo(combo);
+  if (!box) return;
+  Quiet quiet(combo);
+  combo->items->Swap();
+  box->setCurrentIndex(-1);
+}
+
+void DropGadgetRefill(TGadget* combo) {
+  if (Combo(combo)) combo->items->Unstage();
 }
 
 void ModifyGadgetItem(TGadget* combo, int index, const std::u16string& text, int flags,

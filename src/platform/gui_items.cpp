@@ -2,6 +2,27 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
+
+namespace {
+
+// Offsets are 32-bit: no store holds more characters than that.
+constexpr size_t kMaxChars = std::numeric_limits<uint32_t>::max();
+
+#ifdef EDITOR_TEST_SEAMS
+int refillAllocations = 0;
+void Allocating() {
+  if (++refillAllocations == failRefillAllocation) throw std::bad_alloc();
+}
+#else
+void Allocating() {}
+#endif
+
+}  // namespace
+
+#ifdef EDITOR_TEST_SEAMS
+int failRefillAllocation = 0;
+#endif
 
 int ItemModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : published_;
@@ -59,10 +80,46 @@ void ItemModel::Reserve(int count, size_t chars) {
                          : lastPerItem_ > 0 ? lastPerItem_
                                             : kGuess;
   ends_.reserve(ends_.size() + 2 * n);
-  // Offsets are 32-bit: no store holds more characters than that.
-  const size_t limit = std::numeric_limits<uint32_t>::max();
   const size_t more = chars > 0 ? chars : n * std::max<size_t>(perItem, 1);
-  chars_.reserve(std::min(limit, chars_.size() + more));
+  chars_.reserve(std::min(kMaxChars, chars_.size() + more));
+}
+
+void ItemModel::StageReserve(int count, size_t chars) {
+  Unstage();
+#ifdef EDITOR_TEST_SEAMS
+  refillAllocations = 0;
+#endif
+  if (count <= 0) return;
+  if (chars > kMaxChars) throw std::bad_alloc();
+  Allocating();
+  stagedEnds_.reserve(2 * static_cast<size_t>(count));
+  Allocating();
+  stagedChars_.reserve(chars);
+}
+
+void ItemModel::Stage(const std::u16string& text, const std::u16string& tip) {
+  const size_t more = text.size() + tip.size();
+  if (more > kMaxChars - stagedChars_.size()) throw std::bad_alloc();
+  if (stagedChars_.capacity() - stagedChars_.size() < more) Allocating();
+  if (stagedEnds_.capacity() - stagedEnds_.size() < 2) Allocating();
+  stagedChars_.append(text);
+  stagedEnds_.push_back(static_cast<uint32_t>(stagedChars_.size()));
+  stagedChars_.append(tip);
+  stagedEnds_.push_back(static_cast<uint32_t>(stagedChars_.size()));
+}
+
+void ItemModel::Swap() {
+  beginResetModel();
+  chars_.swap(stagedChars_);
+  ends_.swap(stagedEnds_);
+  published_ = Count();
+  endResetModel();
+  Unstage();  // the items that were shown
+}
+
+void ItemModel::Unstage() noexcept {
+  std::u16string().swap(stagedChars_);
+  std::vector<uint32_t>().swap(stagedEnds_);
 }
 
 void ItemModel::Publish() {

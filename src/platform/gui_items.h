@@ -9,6 +9,12 @@
 
 #include "platform/text.h"
 
+#ifdef EDITOR_TEST_SEAMS
+// Test seam: the Nth allocation of a refill's store (1-based, counted from its StageReserve)
+// throws std::bad_alloc; 0 never.
+extern int failRefillAllocation;
+#endif
+
 class ItemModel final : public QAbstractListModel {
  public:
   using QAbstractListModel::QAbstractListModel;
@@ -26,6 +32,14 @@ class ItemModel final : public QAbstractListModel {
   // their length from the items there are (or were before the last Clear); nothing the
   // views see changes.
   void Reserve(int count, size_t chars = 0);
+  // A refill made apart from the rows the views see: StageReserve (which drops an earlier
+  // one) and Stage build it and throw std::bad_alloc when they cannot get the memory; Swap
+  // puts it in place of the rows at once, the store swapped without a throw, and Unstage
+  // drops it.
+  void StageReserve(int count, size_t chars);
+  void Stage(const std::u16string& text, const std::u16string& tip);
+  void Swap();
+  void Unstage() noexcept;
   // These publish first.
   void Replace(int row, const std::u16string& text, const std::u16string& tip);
   void Remove(int row);
@@ -39,6 +53,8 @@ class ItemModel final : public QAbstractListModel {
 
   std::u16string chars_;  // all texts and tips, back to back
   std::vector<uint32_t> ends_;
+  std::u16string stagedChars_;  // the refill being made, laid out as chars_ and ends_
+  std::vector<uint32_t> stagedEnds_;
   int published_ = 0;       // the rows the views know of
   size_t lastPerItem_ = 0;  // characters per item of what the last Clear dropped
 };

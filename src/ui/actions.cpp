@@ -1,5 +1,7 @@
 #include "ui/actions.h"
 
+#include <new>
+
 #include "platform/gui.h"
 #include "stats/statsfile.h"
 #include "ui/windows.h"
@@ -64,23 +66,39 @@ bool IsSteamLayout() {
 }
 
 int LoadStats() {
+  // The list in use waits aside while the file is read, and comes back if the load fails:
+  // also when there is no memory for the new list or for the selector's new items, which are
+  // made beside the items shown.
+  std::unique_ptr<TList> kept = std::move(TStat::list);
+  const bool keptSaved = TStat::saved;
   Layout layout = ChosenLayout();
-  if (!ReadStatsFile(layout)) {
+  bool loaded = false;
+  try {
+    loaded = ReadStatsFile(layout) != 0;
+    if (loaded) {
+      // The exact length of every text and tip, so the store is made once, at its size.
+      size_t chars = 0;
+      for (const TStat* stat : *TStat::list)
+        chars += stat->name.size() + 1 + DecimalLength(stat->kvrn);
+      BeginGadgetRefill(entrySelector, static_cast<int>(TStat::list->size()), chars);
+      std::u16string tip;
+      for (const TStat* stat : *TStat::list)
+        AddRefillItem(entrySelector, stat->name, IdTip(stat->kvrn, tip));
+    }
+  } catch (const std::bad_alloc&) {
+    loaded = false;
+  }
+  if (!loaded) {
+    DropGadgetRefill(entrySelector);
+    TStat::list = std::move(kept);
+    TStat::saved = keptSaved;
     Notify(u"Failed to load stats", true);
     return 0;
   }
   SetButtonState(preSteamCheckbox, layout == Layout::Alpha ? 1 : 0);
   currentRecord = nullptr;
   ClearEntryFields();
-  ClearGadgetItems(entrySelector);
-  // The exact length of every text and tip, so the store is made once, at its size.
-  size_t chars = 0;
-  for (const TStat* stat : *TStat::list) chars += stat->name.size() + 1 + DecimalLength(stat->kvrn);
-  ReserveGadgetItems(entrySelector, static_cast<int>(TStat::list->size()), chars);
-  std::u16string tip;
-  for (const TStat* stat : *TStat::list) {
-    AddGadgetItem(entrySelector, stat->name, 0, -1, IdTip(stat->kvrn, tip), nullptr);
-  }
+  EndGadgetRefill(entrySelector);
   SetEnabled(addButton, true);
   SetEnabled(createButton, true);
   SetEnabled(saveButton, true);

@@ -5,8 +5,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QWindow>
+#include <new>
 
 #include "gui_fixture.h"
+#include "platform/gui_items.h"
 
 namespace {
 
@@ -219,6 +221,11 @@ class ComboTest : public GuiTest {
     combo = CreateGadget(GadgetClass::ComboBox, u"", 10, 110, 205, 25, window, 0);
     widget = qobject_cast<QComboBox*>(GadgetWidget(combo));
     ASSERT_NE(widget, nullptr);
+    failRefillAllocation = 0;
+  }
+  void TearDown() override {
+    failRefillAllocation = 0;
+    GuiTest::TearDown();
   }
   void Fill(std::initializer_list<const char16_t*> names) {
     ClearGadgetItems(combo);
@@ -428,6 +435,187 @@ TEST_F(ComboTest, ReservingChangesNothingThatCanBeSeen) {
   ReserveGadgetItems(nullptr, 10);
   EXPECT_TRUE(DrainEvents().empty());
 }
+
+// The drop-down opened with the keyboard after items were removed or refilled: Home and End
+// go to the first and last rows, and Return chooses the row they went to.
+struct PopupKeyCase {
+  const char* name;
+  int chosen;   // picked from the drop-down first; -1: never opened before
+  int removed;  // -1: none
+  bool refill;  // Clear and fill again instead
+  Qt::Key key;
+  int row;  // where the key goes, and what Return then chooses
+};
+
+class ComboPopupKeyTest : public ComboTest, public testing::WithParamInterface<PopupKeyCase> {
+ protected:
+  QAbstractItemView* Open() {
+    widget->setFocus();
+    QTest::keyClick(widget, Qt::Key_F4);
+    QAbstractItemView* view = widget->view();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(view->window()));
+    return view;
+  }
+};
+
+TEST_P(ComboPopupKeyTest, HomeAndEndGoToTheFirstAndLastRows) {
+  const PopupKeyCase& c = GetParam();
+  Fill({u"A", u"B", u"C", u"D"});
+  if (c.chosen >= 0) {
+    QAbstractItemView* view = Open();
+    QTest::keyClick(view, Qt::Key_Home);
+    for (int i = 0; i < c.chosen; ++i) QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_SOON(!view->isVisible());
+    ASSERT_EQ(SelectedGadgetItem(combo), c.chosen);
+  }
+  if (c.removed >= 0) RemoveGadgetItem(combo, c.removed);
+  if (c.refill) Fill({u"E", u"F", u"G", u"H"});
+  const int before = SelectedGadgetItem(combo);
+  DrainEvents();
+
+  QAbstractItemView* view = Open();
+  QTest::keyClick(view, c.key);
+  EXPECT_EQ(view->currentIndex().row(), c.row);
+  QTest::keyClick(view, Qt::Key_Return);
+  EXPECT_SOON(!view->isVisible());
+  EXPECT_EQ(SelectedGadgetItem(combo), c.row);
+  const auto events = DrainEvents();
+  if (c.row == before) {
+    EXPECT_TRUE(events.empty());
+  } else {
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].source, combo);
+    EXPECT_EQ(events[0].data, c.row);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ComboPopupKeyTest,
+    testing::Values(PopupKeyCase{"first_opening_end", -1, -1, false, Qt::Key_End, 3},
+                    PopupKeyCase{"first_opening_home", -1, -1, false, Qt::Key_Home, 0},
+                    PopupKeyCase{"chosen_last_removed_end", 3, 3, false, Qt::Key_End, 2},
+                    PopupKeyCase{"chosen_last_removed_home", 3, 3, false, Qt::Key_Home, 0},
+                    PopupKeyCase{"chosen_first_removed_end", 0, 0, false, Qt::Key_End, 2},
+                    PopupKeyCase{"chosen_middle_removed_end", 1, 1, false, Qt::Key_End, 2},
+                    PopupKeyCase{"chosen_middle_removed_home", 1, 1, false, Qt::Key_Home, 0},
+                    PopupKeyCase{"chosen_last_first_removed_end", 3, 0, false, Qt::Key_End, 2},
+                    PopupKeyCase{"chosen_last_first_removed_home", 3, 0, false, Qt::Key_Home, 0},
+                    PopupKeyCase{"chosen_then_refilled_end", 2, -1, true, Qt::Key_End, 3},
+                    PopupKeyCase{"chosen_then_refilled_home", 2, -1, true, Qt::Key_Home, 0}),
+    CaseName());
+
+// A refill is made beside the items shown and takes their place at once.
+TEST_F(ComboTest, RefillReplacesEveryItemAtOnceAndChoosesNothing) {
+  Fill({u"Alice", u"Bob", u"Carol"});
+  widget->setFocus();
+  QTest::keyClick(widget, Qt::Key_Down);
+  QTest::keyClick(widget, Qt::Key_Down);
+  ASSERT_EQ(SelectedGadgetItem(combo), 1);
+  DrainEvents();
+
+  // Fewer characters and items reserved than added: the refill grows.
+  BeginGadgetRefill(combo, 2, 3);
+  AddRefillItem(combo, u"Xavier", u"#76561198000000001");
+  AddRefillItem(combo, u"", u"");
+  AddRefillItem(combo, u"Zoe", u"#-3");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(CountGadgetItems(combo), 3);
+  EXPECT_EQ(GadgetItemText(combo, 1), u"Bob");
+  EXPECT_EQ(SelectedGadgetItem(combo), 1);
+  EXPECT_EQ(widget->currentText(), QString("Bob"));
+
+  EndGadgetRefill(combo);
+  EXPECT_EQ(widget->count(), 3);
+  EXPECT_EQ(SelectedGadgetItem(combo), -1);
+  EXPECT_EQ(GetText(combo), u"");
+  EXPECT_EQ(GadgetItemText(combo, 0), u"Xavier");
+  EXPECT_EQ(GadgetItemTip(combo, 0), u"#76561198000000001");
+  EXPECT_EQ(GadgetItemText(combo, 1), u"");
+  EXPECT_EQ(GadgetItemTip(combo, 1), u"");
+  EXPECT_EQ(widget->itemText(2), QString("Zoe"));
+  EXPECT_EQ(widget->itemData(2, Qt::ToolTipRole).toString(), QString("#-3"));
+  EXPECT_TRUE(DrainEvents().empty());
+
+  // The first choice after it is a new one, even at the old position; the items behave as
+  // any others.
+  QTest::keyClick(widget, Qt::Key_Down);
+  QTest::keyClick(widget, Qt::Key_Down);
+  auto events = DrainEvents();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[1].data, 1);
+  RemoveGadgetItem(combo, 0);
+  AddGadgetItem(combo, u"Walt", 0, -1, u"#9", nullptr);
+  ModifyGadgetItem(combo, 1, u"Zed", 0, -1, u"", nullptr);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(SelectedGadgetItem(combo), 0);
+  EXPECT_EQ(widget->count(), 3);
+  EXPECT_EQ(GadgetItemText(combo, 1), u"Zed");
+  EXPECT_EQ(GadgetItemTip(combo, 2), u"#9");
+
+  // An empty refill empties the box.
+  BeginGadgetRefill(combo, 0, 0);
+  EndGadgetRefill(combo);
+  EXPECT_EQ(CountGadgetItems(combo), 0);
+  EXPECT_EQ(widget->count(), 0);
+  EXPECT_TRUE(DrainEvents().empty());
+}
+
+struct RefillFaultCase {
+  const char* name;
+  int count;
+  size_t chars;
+  int failAt;  // the allocation of the refill's store that fails
+};
+
+class ComboRefillFaultTest : public ComboTest,
+                             public testing::WithParamInterface<RefillFaultCase> {};
+
+// A refill that cannot get its memory throws and leaves the box as it was.
+TEST_P(ComboRefillFaultTest, LeavesItemsAndChoiceAsTheyWere) {
+  const RefillFaultCase& c = GetParam();
+  Fill({u"Alice", u"Bob", u"Carol"});
+  widget->setFocus();
+  QTest::keyClick(widget, Qt::Key_Down);
+  QTest::keyClick(widget, Qt::Key_Down);
+  ASSERT_EQ(SelectedGadgetItem(combo), 1);
+  DrainEvents();
+
+  const std::u16string longName(50, u'x');
+  failRefillAllocation = c.failAt;
+  EXPECT_THROW(
+      {
+        BeginGadgetRefill(combo, c.count, c.chars);
+        AddRefillItem(combo, longName, u"#1");
+        AddRefillItem(combo, u"Yvonne", u"#2");
+      },
+      std::bad_alloc);
+  DropGadgetRefill(combo);
+  failRefillAllocation = 0;
+  QCoreApplication::processEvents();
+  EXPECT_EQ(CountGadgetItems(combo), 3);
+  EXPECT_EQ(widget->count(), 3);
+  EXPECT_EQ(SelectedGadgetItem(combo), 1);
+  EXPECT_EQ(widget->currentText(), QString("Bob"));
+  EXPECT_EQ(GadgetItemText(combo, 2), u"Carol");
+  EXPECT_EQ(GadgetItemTip(combo, 0), u"#1");
+  EXPECT_TRUE(DrainEvents().empty());
+
+  // The next refill starts afresh.
+  BeginGadgetRefill(combo, c.count, c.chars);
+  AddRefillItem(combo, u"Yvonne", u"#2");
+  EndGadgetRefill(combo);
+  EXPECT_EQ(CountGadgetItems(combo), 1);
+  EXPECT_EQ(GadgetItemText(combo, 0), u"Yvonne");
+  EXPECT_EQ(SelectedGadgetItem(combo), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ComboRefillFaultTest,
+                         testing::Values(RefillFaultCase{"offsets", 2, 100, 1},
+                                         RefillFaultCase{"characters", 2, 100, 2},
+                                         RefillFaultCase{"characters_past_the_reserved", 2, 4, 3},
+                                         RefillFaultCase{"offsets_past_the_counted", 1, 200, 3}),
+                         CaseName());
 
 TEST_F(ComboTest, DisabledComboRaisesNothing) {
   Fill({u"Alice", u"Bob"});
