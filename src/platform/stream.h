@@ -69,7 +69,8 @@ class TSaveStream {
   void WriteInt(int32_t value);
   void WriteLong(int64_t value);
 
-  // Flush, hand the old owner back, sync and rename over the target, then sync the folder.
+  // Flush, hand the old owner and mode back, sync and rename over the target, then sync the
+  // folder.
   // False on any failure; the old file is then intact, unless only the folder sync failed,
   // after the new file took its place.
   bool Commit();

@@ -48,10 +48,13 @@ struct TSaveStream::Impl {
     if (now.st_uid == old.st_uid && now.st_gid == old.st_gid && !Faults().failChown) {
       return true;
     }
-    if (Faults().failChown || ::fchown(file.handle(), old.st_uid, old.st_gid) != 0) {
-      return false;
-    }
-    return ::fchmod(file.handle(), old.st_mode & 07777) == 0;  // chown may clear set-id bits
+    return !Faults().failChown && ::fchown(file.handle(), old.st_uid, old.st_gid) == 0;
+  }
+
+  // QSaveFile copies the old mode too, but says nothing when that fails and knows no set-id
+  // or sticky bits; after the owner, since chown may clear the set-id bits.
+  bool KeepMode() {
+    return !Faults().failChmod && ::fchmod(file.handle(), old.st_mode & 07777) == 0;
   }
 
   bool LowWrite(const char* data, size_t count) {
@@ -151,7 +154,7 @@ bool TSaveStream::Commit() {
   if (d->done) return false;
   d->done = true;
   bool ok = d->FlushBuffer() && !Faults().failFlush && d->file.flush();
-  if (ok && d->hadOld) ok = d->KeepOwner();
+  if (ok && d->hadOld) ok = d->KeepOwner() && d->KeepMode();
   // QSaveFile syncs too, but does not say when that fails.
   if (ok) ok = !Faults().failSync && ::fdatasync(d->file.handle()) == 0;
   if (!ok || Faults().failCommit) {

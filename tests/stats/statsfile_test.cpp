@@ -582,7 +582,8 @@ TEST_F(StatsFile, SaveThroughALinkKeepsLinkAndMode) {
 }
 
 // A one-byte buffer makes each byte of the file a write of its own; failing each in turn,
-// then the flush and the final rename, must leave the old file and no temporary file.
+// then the flush, the owner's and the mode's hand-back, the sync and the final rename, must
+// leave the old file and no temporary file.
 struct SaveFault {
   std::string label;
   TStreamFaults faults;
@@ -608,7 +609,13 @@ std::vector<SaveFault> SaveFaults() {
   flush.faults.failFlush = true;
   SaveFault rename{"Rename", {}};
   rename.faults.failCommit = true;
-  cases.insert(cases.end(), {one, flush, rename});
+  SaveFault owner{"Owner", {}};
+  owner.faults.failChown = true;
+  SaveFault mode{"Mode", {}};
+  mode.faults.failChmod = true;
+  SaveFault sync{"Sync", {}};
+  sync.faults.failSync = true;
+  cases.insert(cases.end(), {one, flush, rename, owner, mode, sync});
   return cases;
 }
 
