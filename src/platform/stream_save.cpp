@@ -31,7 +31,10 @@ bool SyncFolder(const std::string& folder) {
 
 struct TSaveStream::Impl {
   QSaveFile file;
+  // Whole blocks are written as soon as they are there; the buffer has kRoom more than a
+  // block, so that what is left below a block always has room for one more piece.
   std::vector<char> buf;
+  size_t block = kWriteBlock;
   size_t used = 0;
   int writes = 0;
   bool failed = false;
@@ -67,7 +70,19 @@ struct TSaveStream::Impl {
     return !failed;
   }
 
+  // Writes the whole blocks and moves the rest to the front.
+  bool FlushBlocks() {
+    size_t written = 0;
+    for (; used - written >= block; written += block) {
+      if (!LowWrite(buf.data() + written, block)) return false;
+    }
+    std::memmove(buf.data(), buf.data() + written, used - written);
+    used -= written;
+    return true;
+  }
+
   bool FlushBuffer() {
+    if (!FlushBlocks()) return false;
     if (used == 0) return !failed;
     const bool ok = LowWrite(buf.data(), used);
     used = 0;
@@ -76,12 +91,12 @@ struct TSaveStream::Impl {
 
   bool Put(const char* data, size_t count) {
     while (count > 0 && !failed) {
-      if (used == buf.size() && !FlushBuffer()) break;
-      const size_t chunk = std::min(count, buf.size() - used);
+      const size_t chunk = std::min(count, kRoom);
       std::memcpy(buf.data() + used, data, chunk);
       used += chunk;
       data += chunk;
       count -= chunk;
+      if (used >= block) FlushBlocks();
     }
     return !failed;
   }
@@ -115,7 +130,8 @@ std::unique_ptr<TSaveStream> TSaveStream::OpenWrite(const std::string& path) {
   } else if (errno != ENOENT) {
     return nullptr;
   }
-  d.buf.resize(Faults().bufferSize ? Faults().bufferSize : kWriteBlock);
+  if (Faults().bufferSize) d.block = Faults().bufferSize;
+  d.buf.resize(d.block + kRoom);
   d.file.setFileName(name);
   d.file.setDirectWriteFallback(false);
   if (!d.file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return nullptr;
@@ -148,6 +164,17 @@ void TSaveStream::WriteInt(int32_t value) {
 }
 void TSaveStream::WriteLong(int64_t value) {
   d->PutLittleEndian(static_cast<uint64_t>(value), 8);
+}
+
+char* TSaveStream::Room(size_t count) {
+  if (count > kRoom) throw std::length_error("TSaveStream::Room");
+  if (d->failed) throw TStreamWriteException();
+  return d->buf.data() + d->used;
+}
+
+void TSaveStream::Took(size_t count) {
+  d->used += count;
+  if (d->used >= d->block && !d->FlushBlocks()) throw TStreamWriteException();
 }
 
 bool TSaveStream::Commit() {

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -420,7 +421,58 @@ TEST_F(Streams, LargeWritesArriveWhole) {
     for (int b = 0; b < 4; ++b) expected.push_back(static_cast<char>(i >> (8 * b)));
   }
   ASSERT_TRUE(out->Commit());
-  EXPECT_EQ(ReadFile(Path("f")), expected);
+  const std::string written = ReadFile(Path("f"));
+  ASSERT_EQ(written.size(), expected.size());
+  EXPECT_TRUE(written == expected);  // no diff of megabytes when it fails
+}
+
+// Bytes put in the room the stream hands out land between the other writes, in order, for
+// any block size, also when a block ends inside them.
+class RoomInTheBuffer : public Streams, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(RoomInTheBuffer, TakesItsBytesInPlace) {
+  streamFaults.bufferSize = GetParam();
+  std::string expected;
+  auto out = TSaveStream::OpenWrite(Path("f"));
+  ASSERT_TRUE(out);
+  for (int i = 0; i < 300; ++i) {
+    const size_t count = static_cast<size_t>(i) * 977 % (TSaveStream::kRoom + 1);
+    char* at = out->Room(count);
+    ASSERT_NE(at, nullptr);
+    for (size_t b = 0; b < count; ++b) at[b] = static_cast<char>('a' + (i + b) % 26);
+    // bytes past what is taken are not written
+    if (count < TSaveStream::kRoom) at[count] = '!';
+    out->Took(count);
+    for (size_t b = 0; b < count; ++b) expected.push_back(static_cast<char>('a' + (i + b) % 26));
+    out->WriteInt(i);
+    for (int b = 0; b < 4; ++b) expected.push_back(static_cast<char>(i >> (8 * b)));
+  }
+  ASSERT_TRUE(out->Commit());
+  const std::string written = ReadFile(Path("f"));
+  ASSERT_EQ(written.size(), expected.size());
+  EXPECT_TRUE(written == expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, RoomInTheBuffer,
+                         ::testing::Values(size_t{0}, size_t{1}, size_t{5}, size_t{4096},
+                                           size_t{4099}),
+                         [](const ::testing::TestParamInfo<size_t>& p) {
+                           return "Block" + std::to_string(p.param);
+                         });
+
+TEST_F(Streams, AFailedWriteMakesRoomAndTookThrow) {
+  streamFaults.bufferSize = 4;
+  streamFaults.failWrite = 1;
+  auto out = TSaveStream::OpenWrite(Path("f"));
+  ASSERT_TRUE(out);
+  std::memset(out->Room(3), 'x', 3);
+  out->Took(3);  // below a block: nothing written yet
+  std::memset(out->Room(3), 'y', 3);
+  EXPECT_THROW(out->Took(3), TStreamWriteException);
+  EXPECT_THROW(out->Room(1), TStreamWriteException);
+  EXPECT_EQ(out->WriteLine(u"z"), 0);
+  EXPECT_FALSE(out->Commit());
+  EXPECT_TRUE(Listing().empty());
 }
 
 TEST_F(Streams, OldFileStaysUntilCommit) {
