@@ -16,6 +16,7 @@
 
 namespace {
 constexpr size_t kWriteBlock = 64 * 1024;
+constexpr off_t kWritebackStep = off_t{4} << 20;
 }  // namespace
 
 namespace {
@@ -37,6 +38,8 @@ struct TSaveStream::Impl {
   size_t block = kWriteBlock;
   size_t used = 0;
   int writes = 0;
+  off_t written = 0;        // bytes in the new file
+  off_t writebackFrom = 0;  // where the disk has not been asked to start yet
   bool failed = false;
   bool done = false;
   struct stat old {};  // the target as it was, when it existed
@@ -67,17 +70,30 @@ struct TSaveStream::Impl {
         file.write(data, static_cast<qint64>(count)) != static_cast<qint64>(count)) {
       failed = true;
     }
+    if (!failed) StartWriteback(count);
     return !failed;
+  }
+
+  // The disk starts on what is written while the rest is still being made, so that the sync
+  // at the end of a large save waits for the last part only. A hint: its failure changes
+  // nothing, the sync still tells.
+  void StartWriteback(size_t count) {
+    written += static_cast<off_t>(count);
+    if (written - writebackFrom < kWritebackStep) return;
+#ifdef SYNC_FILE_RANGE_WRITE
+    ::sync_file_range(file.handle(), writebackFrom, written - writebackFrom, SYNC_FILE_RANGE_WRITE);
+#endif
+    writebackFrom = written;
   }
 
   // Writes the whole blocks and moves the rest to the front.
   bool FlushBlocks() {
-    size_t written = 0;
-    for (; used - written >= block; written += block) {
-      if (!LowWrite(buf.data() + written, block)) return false;
+    size_t out = 0;
+    for (; used - out >= block; out += block) {
+      if (!LowWrite(buf.data() + out, block)) return false;
     }
-    std::memmove(buf.data(), buf.data() + written, used - written);
-    used -= written;
+    std::memmove(buf.data(), buf.data() + out, used - out);
+    used -= out;
     return true;
   }
 
