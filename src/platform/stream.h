@@ -77,9 +77,8 @@ class TSaveStream {
   void Took(size_t count);
 
   // Flush, hand the old owner and mode back, sync and rename over the target, then sync the
-  // folder.
-  // False on any failure; the old file is then intact, unless only the folder sync failed,
-  // after the new file took its place.
+  // folder. False on any failure; the old file is then intact, unless only the folder sync
+  // failed, after the new file took its place.
   bool Commit();
 
  private:
