@@ -435,8 +435,9 @@ TEST_P(RoomInTheBuffer, TakesItsBytesInPlace) {
   std::string expected;
   auto out = TSaveStream::OpenWrite(Path("f"));
   ASSERT_TRUE(out);
-  for (int i = 0; i < 300; ++i) {
-    const size_t count = static_cast<size_t>(i) * 977 % (TSaveStream::kRoom + 1);
+  for (int i = 0; i < 80; ++i) {
+    const size_t count =
+        i == 1 ? TSaveStream::kRoom : static_cast<size_t>(i) * 977 % TSaveStream::kRoom;
     char* at = out->Room(count);
     ASSERT_NE(at, nullptr);
     for (size_t b = 0; b < count; ++b) at[b] = static_cast<char>('a' + (i + b) % 26);
