@@ -1,12 +1,13 @@
 // Loading and saving a statistics file of a million records in each layout, each paired with
 // the plain file operation on the same bytes: a read() into a new buffer, and a safe write of
-// the same bytes (temporary file, flush, rename). Every iteration times A and then B, so A, B,
-// A, B in one run, and a ratio per pair; drift of the machine between iterations moves both
-// sides of a pair alike. Loads and reads each run in a freshly started process of this
-// program, so neither side inherits a heap. The load of names ended by NUL is paired the same
-// way with the load of the same file with LF ends. After the table it prints the median
-// ratios, the heap bytes that a loaded record holds, and the peak heap of loading a file that
-// is one long name, per byte of that file.
+// the same bytes with the save's syncs (temporary file, flush, fdatasync, rename, folder
+// fsync). Every iteration times A and then B, so A, B, A, B in one run, and a ratio per pair;
+// drift of the machine between iterations moves both sides of a pair alike. Loads and reads
+// each run in a freshly started process of this program, so neither side inherits a heap;
+// saves and writes each in a fresh child of the process that holds the loaded list. The load
+// of names ended by NUL is paired the same way with the load of the same file with LF ends.
+// After the table it prints the median ratios, the heap bytes that a loaded record holds, and
+// the peak heap of loading a file that is one long name, per byte of that file.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <malloc.h>
@@ -43,6 +44,7 @@ constexpr int kLoadPairs = 7;                   // each a load and a read, in fr
 constexpr int kSavePairs = 9;                   // each a save and a write
 constexpr size_t kLongName = size_t{64} << 20;  // bytes of the one-name file
 constexpr char kPlainPath[] = "sys/stats/plain.dat";
+constexpr char kStatsFolder[] = "sys/stats";
 
 struct Case {
   const char* tag;
@@ -136,6 +138,12 @@ double Seconds(Fn fn) {
   const bool ok = fn();
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   return ok ? took.count() : -1;
+}
+
+// Seconds that fn takes in a fresh child of this process, or a negative value.
+template <class Fn>
+double TimeInChild(Fn fn) {
+  return InChild([] {}, [&] { return Seconds(fn); });
 }
 
 // What a fresh process measures, in the folder it was started in: a load, or a plain read()
@@ -237,7 +245,27 @@ void NulPairs(benchmark::State& state, const std::string& nulDir, const std::str
   state.counters["lf_ms"] = 1000 * lf / n;
 }
 
-// Per iteration a save of the loaded list and a safe write of the same bytes.
+// The floor for any safe save of these bytes, step for step what the save does with them: a
+// temporary file beside the target, the bytes in one write, flush, fdatasync, the rename over
+// the target, and an fsync of the folder that makes the rename last.
+bool SafeWrite(const std::string& bytes) {
+  const auto size = static_cast<qint64>(bytes.size());
+  QSaveFile file(kPlainPath);
+  file.setDirectWriteFallback(false);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+      file.write(bytes.data(), size) != size || !file.flush() || fdatasync(file.handle()) != 0 ||
+      !file.commit()) {
+    return false;
+  }
+  const int folder = open(kStatsFolder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return false;
+  const bool synced = fsync(folder) == 0;
+  close(folder);
+  return synced;
+}
+
+// Per iteration a save of the loaded list and a safe write of the same bytes, each in a fresh
+// child of this process, which holds the list.
 void SavePairs(benchmark::State& state, const Case& c) {
   Enter(c.dir);
   Layout layout = c.layout;
@@ -245,16 +273,10 @@ void SavePairs(benchmark::State& state, const Case& c) {
     state.SkipWithError("load failed");
     return;
   }
-  const auto size = static_cast<qint64>(c.bytes.size());
-  auto write = [&] {
-    QSaveFile file(kPlainPath);
-    return file.open(QIODevice::WriteOnly) && file.write(c.bytes.data(), size) == size &&
-           file.commit();
-  };
   double save = 0, plain = 0;
   for (auto _ : state) {
-    const double s = Seconds([&] { return WriteStatsFile(c.layout) == SaveResult::Saved; });
-    const double w = Seconds(write);
+    const double s = TimeInChild([&] { return WriteStatsFile(c.layout) == SaveResult::Saved; });
+    const double w = TimeInChild([&] { return SafeWrite(c.bytes); });
     if (s < 0 || w < 0) {
       state.SkipWithError("save or write failed");
       break;
@@ -268,7 +290,7 @@ void SavePairs(benchmark::State& state, const Case& c) {
   const double n = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
   state.counters["save_ms"] = 1000 * save / n;
   state.counters["write_ms"] = 1000 * plain / n;
-  state.SetBytesProcessed(state.iterations() * size);
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(c.bytes.size()));
 }
 
 size_t HeapInUse() {

@@ -120,9 +120,16 @@ class TSaveStream {
   void WriteInt(int32_t value);
   void WriteLong(int64_t value);
 
-  // Flush, hand the old owner back, sync and rename over the target, then sync the folder.
-  // False on any failure; the old file is then intact, unless only the folder sync failed,
-  // after the new file took its place.
+  // Room in the buffer for count bytes (at most kRoom), to be filled by the caller and then
+  // taken with Took(count): a record goes in with two calls instead of one per value. Both
+  // throw TStreamWriteException once the bytes cannot be written.
+  static constexpr size_t kRoom = 4096;
+  char* Room(size_t count);
+  void Took(size_t count);
+
+  // Flush, hand the old owner and mode back, sync and rename over the target, then sync the
+  // folder. False on any failure; the old file is then intact, unless only the folder sync
+  // failed, after the new file took its place.
   bool Commit();
 
  private:

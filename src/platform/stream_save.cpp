@@ -16,6 +16,7 @@
 
 namespace {
 constexpr size_t kWriteBlock = 64 * 1024;
+constexpr off_t kWritebackStep = off_t{4} << 20;
 }  // namespace
 
 namespace {
@@ -31,9 +32,14 @@ bool SyncFolder(const std::string& folder) {
 
 struct TSaveStream::Impl {
   QSaveFile file;
+  // Whole blocks are written as soon as they are there; the buffer has kRoom more than a
+  // block, so that what is left below a block always has room for one more piece.
   std::vector<char> buf;
+  size_t block = kWriteBlock;
   size_t used = 0;
   int writes = 0;
+  off_t written = 0;        // bytes in the new file
+  off_t writebackFrom = 0;  // where the disk has not been asked to start yet
   bool failed = false;
   bool done = false;
   struct stat old {};  // the target as it was, when it existed
@@ -48,10 +54,13 @@ struct TSaveStream::Impl {
     if (now.st_uid == old.st_uid && now.st_gid == old.st_gid && !Faults().failChown) {
       return true;
     }
-    if (Faults().failChown || ::fchown(file.handle(), old.st_uid, old.st_gid) != 0) {
-      return false;
-    }
-    return ::fchmod(file.handle(), old.st_mode & 07777) == 0;  // chown may clear set-id bits
+    return !Faults().failChown && ::fchown(file.handle(), old.st_uid, old.st_gid) == 0;
+  }
+
+  // QSaveFile copies the old mode too, but says nothing when that fails and knows no set-id
+  // or sticky bits; after the owner, since chown may clear the set-id bits.
+  bool KeepMode() {
+    return !Faults().failChmod && ::fchmod(file.handle(), old.st_mode & 07777) == 0;
   }
 
   bool LowWrite(const char* data, size_t count) {
@@ -61,10 +70,35 @@ struct TSaveStream::Impl {
         file.write(data, static_cast<qint64>(count)) != static_cast<qint64>(count)) {
       failed = true;
     }
+    if (!failed) StartWriteback(count);
     return !failed;
   }
 
+  // The disk starts on what is written while the rest is still being made, so that the sync
+  // at the end of a large save waits for the last part only. A hint: its failure changes
+  // nothing, the sync still tells.
+  void StartWriteback(size_t count) {
+    written += static_cast<off_t>(count);
+    if (written - writebackFrom < kWritebackStep) return;
+#ifdef SYNC_FILE_RANGE_WRITE
+    ::sync_file_range(file.handle(), writebackFrom, written - writebackFrom, SYNC_FILE_RANGE_WRITE);
+#endif
+    writebackFrom = written;
+  }
+
+  // Writes the whole blocks and moves the rest to the front.
+  bool FlushBlocks() {
+    size_t out = 0;
+    for (; used - out >= block; out += block) {
+      if (!LowWrite(buf.data() + out, block)) return false;
+    }
+    std::memmove(buf.data(), buf.data() + out, used - out);
+    used -= out;
+    return true;
+  }
+
   bool FlushBuffer() {
+    if (!FlushBlocks()) return false;
     if (used == 0) return !failed;
     const bool ok = LowWrite(buf.data(), used);
     used = 0;
@@ -73,12 +107,12 @@ struct TSaveStream::Impl {
 
   bool Put(const char* data, size_t count) {
     while (count > 0 && !failed) {
-      if (used == buf.size() && !FlushBuffer()) break;
-      const size_t chunk = std::min(count, buf.size() - used);
+      const size_t chunk = std::min(count, kRoom);
       std::memcpy(buf.data() + used, data, chunk);
       used += chunk;
       data += chunk;
       count -= chunk;
+      if (used >= block) FlushBlocks();
     }
     return !failed;
   }
@@ -112,7 +146,8 @@ std::unique_ptr<TSaveStream> TSaveStream::OpenWrite(const std::string& path) {
   } else if (errno != ENOENT) {
     return nullptr;
   }
-  d.buf.resize(Faults().bufferSize ? Faults().bufferSize : kWriteBlock);
+  if (Faults().bufferSize) d.block = Faults().bufferSize;
+  d.buf.resize(d.block + kRoom);
   d.file.setFileName(name);
   d.file.setDirectWriteFallback(false);
   if (!d.file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return nullptr;
@@ -147,11 +182,22 @@ void TSaveStream::WriteLong(int64_t value) {
   d->PutLittleEndian(static_cast<uint64_t>(value), 8);
 }
 
+char* TSaveStream::Room(size_t count) {
+  if (count > kRoom) throw std::length_error("TSaveStream::Room");
+  if (d->failed) throw TStreamWriteException();
+  return d->buf.data() + d->used;
+}
+
+void TSaveStream::Took(size_t count) {
+  d->used += count;
+  if (d->used >= d->block && !d->FlushBlocks()) throw TStreamWriteException();
+}
+
 bool TSaveStream::Commit() {
   if (d->done) return false;
   d->done = true;
   bool ok = d->FlushBuffer() && !Faults().failFlush && d->file.flush();
-  if (ok && d->hadOld) ok = d->KeepOwner();
+  if (ok && d->hadOld) ok = d->KeepOwner() && d->KeepMode();
   // QSaveFile syncs too, but does not say when that fails.
   if (ok) ok = !Faults().failSync && ::fdatasync(d->file.handle()) == 0;
   if (!ok || Faults().failCommit) {

@@ -1,5 +1,6 @@
 #include "stats/statsfile.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -32,16 +33,17 @@ void ReadField(const unsigned char* bytes, TStat& stat) {
   }
 }
 
+// The field into the bytes at out, little-endian: its low F::bytes bytes. Gives the byte
+// after it.
 template <class F>
-void WriteField(TSaveStream& out, const TStat& stat) {
-  const auto value = stat.*F::member;
-  if constexpr (F::bytes == 1) {
-    out.WriteByte(value & 0xFF);
-  } else if constexpr (F::bytes == 4) {
-    out.WriteInt(static_cast<int32_t>(value));  // the low 32 bits
+char* WriteField(char* out, const TStat& stat) {
+  const auto v = static_cast<uint64_t>(stat.*F::member);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, &v, F::bytes);
   } else {
-    out.WriteLong(value);
+    for (int i = 0; i < F::bytes; ++i) out[i] = static_cast<char>(v >> (8 * i));
   }
+  return out + F::bytes;
 }
 
 // Reads the records after the header into list. Throws when the file cannot be read whole.
@@ -65,23 +67,35 @@ void ReadRecords(TCStream& in, TList& list) {
   }
 }
 
-// The name as it is saved: the '?' rule of SavedUnit.
-const std::u16string& SavedName(const std::u16string& name, std::u16string& scratch) {
-  for (size_t i = 0; i < name.size(); ++i) {
-    if (SavedUnit(name[i]) == name[i]) continue;
-    scratch = name;
-    for (size_t j = i; j < scratch.size(); ++j) scratch[j] = SavedUnit(scratch[j]);
-    return scratch;
-  }
-  return name;
+// Name units as they are saved, a byte each: the low 8 bits, by the '?' rule of SavedUnit.
+// Gives the byte after them.
+char* SavedName(char* out, const char16_t* units, size_t count) {
+  for (size_t i = 0; i < count; ++i) out[i] = static_cast<char>(SavedUnit(units[i]) & 0xFF);
+  return out + count;
 }
 
+// Each record is encoded straight into the stream's buffer: the name line and the value block
+// in one piece, or a long name first in pieces of its own.
 template <class B>
 void WriteRecords(TSaveStream& out, TList& list) {
-  std::u16string scratch;
+  constexpr size_t kTail = 2 + B::size;  // CR LF and the value block
+  constexpr size_t kPiece = TSaveStream::kRoom;
   for (const TStat* stat : list) {
-    if (!out.WriteLine(SavedName(stat->name, scratch))) throw TStreamWriteException();
-    B::ForEach([&](auto field) { WriteField<decltype(field)>(out, *stat); });
+    const char16_t* name = stat->name.data();
+    size_t left = stat->name.size();
+    while (left > kPiece - kTail) {
+      const size_t piece = std::min(left, kPiece);
+      SavedName(out.Room(piece), name, piece);
+      out.Took(piece);
+      name += piece;
+      left -= piece;
+    }
+    char* const start = out.Room(left + kTail);
+    char* at = SavedName(start, name, left);
+    *at++ = '\r';
+    *at++ = '\n';
+    B::ForEach([&](auto field) { at = WriteField<decltype(field)>(at, *stat); });
+    out.Took(static_cast<size_t>(at - start));
   }
 }
 

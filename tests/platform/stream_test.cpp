@@ -499,7 +499,59 @@ TEST_F(Streams, LargeWritesArriveWhole) {
     for (int b = 0; b < 4; ++b) expected.push_back(static_cast<char>(i >> (8 * b)));
   }
   ASSERT_TRUE(out->Commit());
-  EXPECT_EQ(ReadFile(Path("f")), expected);
+  const std::string written = ReadFile(Path("f"));
+  ASSERT_EQ(written.size(), expected.size());
+  EXPECT_TRUE(written == expected);  // no diff of megabytes when it fails
+}
+
+// Bytes put in the room the stream hands out land between the other writes, in order, for
+// any block size, also when a block ends inside them.
+class RoomInTheBuffer : public Streams, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(RoomInTheBuffer, TakesItsBytesInPlace) {
+  streamFaults.bufferSize = GetParam();
+  std::string expected;
+  auto out = TSaveStream::OpenWrite(Path("f"));
+  ASSERT_TRUE(out);
+  for (int i = 0; i < 80; ++i) {
+    const size_t count =
+        i == 1 ? TSaveStream::kRoom : static_cast<size_t>(i) * 977 % TSaveStream::kRoom;
+    char* at = out->Room(count);
+    ASSERT_NE(at, nullptr);
+    for (size_t b = 0; b < count; ++b) at[b] = static_cast<char>('a' + (i + b) % 26);
+    // bytes past what is taken are not written
+    if (count < TSaveStream::kRoom) at[count] = '!';
+    out->Took(count);
+    for (size_t b = 0; b < count; ++b) expected.push_back(static_cast<char>('a' + (i + b) % 26));
+    out->WriteInt(i);
+    for (int b = 0; b < 4; ++b) expected.push_back(static_cast<char>(i >> (8 * b)));
+  }
+  ASSERT_TRUE(out->Commit());
+  const std::string written = ReadFile(Path("f"));
+  ASSERT_EQ(written.size(), expected.size());
+  EXPECT_TRUE(written == expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, RoomInTheBuffer,
+                         ::testing::Values(size_t{0}, size_t{1}, size_t{5}, size_t{4096},
+                                           size_t{4099}),
+                         [](const ::testing::TestParamInfo<size_t>& p) {
+                           return "Block" + std::to_string(p.param);
+                         });
+
+TEST_F(Streams, AFailedWriteMakesRoomAndTookThrow) {
+  streamFaults.bufferSize = 4;
+  streamFaults.failWrite = 1;
+  auto out = TSaveStream::OpenWrite(Path("f"));
+  ASSERT_TRUE(out);
+  std::memset(out->Room(3), 'x', 3);
+  out->Took(3);  // below a block: nothing written yet
+  std::memset(out->Room(3), 'y', 3);
+  EXPECT_THROW(out->Took(3), TStreamWriteException);
+  EXPECT_THROW(out->Room(1), TStreamWriteException);
+  EXPECT_EQ(out->WriteLine(u"z"), 0);
+  EXPECT_FALSE(out->Commit());
+  EXPECT_TRUE(Listing().empty());
 }
 
 TEST_F(Streams, OldFileStaysUntilCommit) {
@@ -583,6 +635,74 @@ TEST_F(Streams, CommitKeepsLinkModeAndOwner) {
   EXPECT_EQ(std::distance(fs::directory_iterator(Path("real")), fs::directory_iterator()), 1);
 }
 
+// The mode is the old file's, whatever the umask and QSaveFile's own copy of it would give.
+struct ModeCase {
+  const char* label;
+  mode_t mode;
+};
+void PrintTo(const ModeCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
+class SaveKeepsTheMode : public Streams, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(SaveKeepsTheMode, OfTheOldFile) {
+  WriteFile(Path("f"), "old");
+  ASSERT_EQ(chmod(Path("f").c_str(), GetParam().mode), 0);
+  ASSERT_TRUE(Save(Path("f")));
+  struct stat st {};
+  ASSERT_EQ(stat(Path("f").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, GetParam().mode);
+  EXPECT_EQ(ReadFile(Path("f")).size(), 17u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, SaveKeepsTheMode,
+    ::testing::Values(ModeCase{"OwnerOnly0600", 0600}, ModeCase{"GroupReads0640", 0640},
+                      ModeCase{"OthersReadGroupNot0604", 0604}, ModeCase{"AllWrite0666", 0666},
+                      ModeCase{"Executable0755", 0755}, ModeCase{"SetUserId04744", 04744},
+                      ModeCase{"SetGroupId02754", 02754}),
+    [](const auto& p) { return std::string(p.param.label); });
+
+// The owner and group handed back each to its own place: ids that differ from each other and
+// from the saver's own, so that a swap or a forgotten half shows.
+struct OwnerCase {
+  const char* label;
+  int64_t uid;  // -1: the saver's own
+  int64_t gid;
+  mode_t mode;
+};
+void PrintTo(const OwnerCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
+class SaveKeepsTheOwner : public Streams, public ::testing::WithParamInterface<OwnerCase> {};
+
+TEST_P(SaveKeepsTheOwner, AndGroupApart) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another owner";
+  const OwnerCase& c = GetParam();
+  const uid_t uid = c.uid < 0 ? geteuid() : static_cast<uid_t>(c.uid);
+  const gid_t gid = c.gid < 0 ? getegid() : static_cast<gid_t>(c.gid);
+  WriteFile(Path("f"), "old");
+  ASSERT_EQ(chown(Path("f").c_str(), uid, gid), 0);
+  ASSERT_EQ(chmod(Path("f").c_str(), c.mode), 0);  // after chown, which may clear set-id bits
+  ASSERT_TRUE(Save(Path("f")));
+  struct stat st {};
+  ASSERT_EQ(stat(Path("f").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, uid);
+  EXPECT_EQ(st.st_gid, gid);
+  EXPECT_EQ(st.st_mode & 07777, c.mode);
+  EXPECT_EQ(Listing(), std::set<std::string>{"f"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, SaveKeepsTheOwner,
+                         ::testing::Values(OwnerCase{"UidAndGidDiffer", 4321, 8765, 0640},
+                                           OwnerCase{"OnlyTheOwnerDiffers", 4321, -1, 0640},
+                                           OwnerCase{"OnlyTheGroupDiffers", -1, 8765, 0660},
+                                           OwnerCase{"SetIdBitsOutliveTheHandBack", 4321, 8765,
+                                                     06750}),
+                         [](const auto& p) { return std::string(p.param.label); });
+
 // With a one-byte buffer every byte is its own low-level write; failing each one in turn
 // must never touch the old file nor leave a temporary file.
 TEST_F(Streams, EveryInjectedFailureKeepsTheOldFile) {
@@ -612,17 +732,22 @@ class CommitFaults : public Streams, public ::testing::WithParamInterface<Commit
 // The owner's hand-back is forced to run and fail even where the owners already match.
 TEST_P(CommitFaults, KeepTheOldFileAndLeaveNoTemporaryFile) {
   WriteFile(Path("f"), "old content");
+  ASSERT_EQ(chmod(Path("f").c_str(), 0640), 0);
   streamFaults.*GetParam().fault = true;
   EXPECT_FALSE(Save(Path("f")));
   EXPECT_EQ(ReadFile(Path("f")), "old content");
   EXPECT_EQ(Listing(), std::set<std::string>{"f"});
+  struct stat st {};
+  ASSERT_EQ(stat(Path("f").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, CommitFaults,
                          ::testing::Values(CommitFault{"failFlush", &TStreamFaults::failFlush},
                                            CommitFault{"failCommit", &TStreamFaults::failCommit},
                                            CommitFault{"failSync", &TStreamFaults::failSync},
-                                           CommitFault{"failChown", &TStreamFaults::failChown}),
+                                           CommitFault{"failChown", &TStreamFaults::failChown},
+                                           CommitFault{"failChmod", &TStreamFaults::failChmod}),
                          [](const auto& p) { return std::string(p.param.label); });
 
 // After the rename the old file is gone already: a failed folder sync can only be told.

@@ -247,6 +247,103 @@ INSTANTIATE_TEST_SUITE_P(StatsFile, NameThatWouldBreakTheFile,
                                             ::testing::Values(Layout::Steam, Layout::Alpha)),
                          NameCaseLabel);
 
+// The writer encodes a record into the stream's buffer in one piece, and a long name in
+// pieces of TSaveStream::kRoom first: lengths on either side of where each layout's records
+// split, and names longer than the buffer, dense with units that become '?' so that one
+// stands at every edge.
+struct LongNameCase {
+  std::string label;
+  size_t length;
+};
+void PrintTo(const LongNameCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
+constexpr size_t kRoom = TSaveStream::kRoom;
+constexpr size_t kSteamTail = 2 + kSteamBlockSize;
+constexpr size_t kAlphaTail = 2 + kAlphaBlockSize;
+
+const LongNameCase kLongNameCases[] = {
+    {"SteamOneBelowTheSplit", kRoom - kSteamTail - 1},
+    {"SteamAtTheSplit", kRoom - kSteamTail},
+    {"SteamOneAboveTheSplit", kRoom - kSteamTail + 1},
+    {"AlphaOneBelowTheSplit", kRoom - kAlphaTail - 1},
+    {"AlphaAtTheSplit", kRoom - kAlphaTail},
+    {"AlphaOneAboveTheSplit", kRoom - kAlphaTail + 1},
+    {"OneBelowAPiece", kRoom - 1},
+    {"APiece", kRoom},
+    {"OneAboveAPiece", kRoom + 1},
+    {"TwoPiecesAndOne", 2 * kRoom + 1},
+    {"TheBufferLessOne", 65535},
+    {"TheBuffer", 65536},
+    {"LongerThanTheBuffer", 300'001},
+};
+
+// Every third unit has NUL as its low byte; the others a letter under a high byte of 1.
+Record LongNamed(size_t length, bool saved) {
+  Record r{u"", 2, 76561198000000001, 1, 2, 3, 4, 5, 6};
+  for (size_t i = 0; i < length; ++i) {
+    const auto letter = static_cast<char16_t>(u'a' + i % 26);
+    r.name.push_back(i % 3 == 0 ? (saved ? u'?' : u'\u4E00') : saved ? letter : 0x100 | letter);
+  }
+  return r;
+}
+
+class LongName : public StatsFile,
+                 public ::testing::WithParamInterface<std::tuple<LongNameCase, Layout>> {};
+
+TEST_P(LongName, IsWrittenWholeBetweenItsNeighbours) {
+  const auto& [c, layout] = GetParam();
+  TStat::ResetList();
+  AddRecord(kAnn);
+  AddRecord(LongNamed(c.length, false));
+  AddRecord(kAbc);
+  ASSERT_EQ(WriteStatsFile(layout), SaveResult::Saved);
+  const Bytes expected = FileBytes({kAnn, LongNamed(c.length, true), kAbc}, layout);
+  const Bytes written = ReadStats();
+  ASSERT_EQ(written.size(), expected.size());
+  EXPECT_TRUE(written == expected);  // no dump of a file this size
+}
+
+INSTANTIATE_TEST_SUITE_P(StatsFile, LongName,
+                         ::testing::Combine(::testing::ValuesIn(kLongNameCases),
+                                            ::testing::Values(Layout::Steam, Layout::Alpha)),
+                         [](const ::testing::TestParamInfo<std::tuple<LongNameCase, Layout>>& c) {
+                           return std::get<0>(c.param).label + LayoutName(std::get<1>(c.param));
+                         });
+
+// Records of all lengths across the stream's blocks, for block sizes that divide nothing.
+class AnyBlockSize : public StatsFile,
+                     public ::testing::WithParamInterface<std::tuple<size_t, Layout>> {};
+
+TEST_P(AnyBlockSize, RecordsArriveWholeAcrossBlocks) {
+  const auto& [bufferSize, layout] = GetParam();
+  std::vector<Record> records;
+  for (int i = 0; i < 60; ++i) {
+    Record r = LongNamed(static_cast<size_t>(i) * 389 % 9000, true);
+    r.kvrn = -i;
+    r.time = i;
+    records.push_back(r);
+  }
+  TStat::ResetList();
+  for (const Record& r : records) AddRecord(r);
+  streamFaults.bufferSize = bufferSize;
+  ASSERT_EQ(WriteStatsFile(layout), SaveResult::Saved);
+  const Bytes expected = FileBytes(records, layout);
+  const Bytes written = ReadStats();
+  ASSERT_EQ(written.size(), expected.size());
+  EXPECT_TRUE(written == expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(StatsFile, AnyBlockSize,
+                         ::testing::Combine(::testing::Values(size_t{0}, size_t{3}, size_t{4095},
+                                                              size_t{4097}, size_t{65535}),
+                                            ::testing::Values(Layout::Steam, Layout::Alpha)),
+                         [](const ::testing::TestParamInfo<std::tuple<size_t, Layout>>& c) {
+                           return "Buffer" + std::to_string(std::get<0>(c.param)) +
+                                  LayoutName(std::get<1>(c.param));
+                         });
+
 // ---- reading ----
 
 struct LoadCase {
@@ -776,7 +873,8 @@ TEST_F(StatsFile, SaveThroughALinkKeepsLinkAndMode) {
 }
 
 // A one-byte buffer makes each byte of the file a write of its own; failing each in turn,
-// then the flush and the final rename, must leave the old file and no temporary file.
+// then the flush, the owner's and the mode's hand-back, the sync and the final rename, must
+// leave the old file and no temporary file.
 struct SaveFault {
   std::string label;
   TStreamFaults faults;
@@ -802,7 +900,13 @@ std::vector<SaveFault> SaveFaults() {
   flush.faults.failFlush = true;
   SaveFault rename{"Rename", {}};
   rename.faults.failCommit = true;
-  cases.insert(cases.end(), {one, flush, rename});
+  SaveFault owner{"Owner", {}};
+  owner.faults.failChown = true;
+  SaveFault mode{"Mode", {}};
+  mode.faults.failChmod = true;
+  SaveFault sync{"Sync", {}};
+  sync.faults.failSync = true;
+  cases.insert(cases.end(), {one, flush, rename, owner, mode, sync});
   return cases;
 }
 
@@ -826,6 +930,27 @@ TEST_P(SaveFailing, KeepsTheOldFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(StatsFile, SaveFailing, ::testing::ValuesIn(SaveFaults()), CaseLabel());
+
+// A name longer than the buffer goes out in whole blocks; failing each write in turn fails
+// the save, and the save succeeds only once the fault is past the last block.
+TEST_F(SaveFailing, ALongNameFailsAtEachOfItsWrites) {
+  constexpr size_t kBlock = 1000;
+  TStat::ResetList();
+  AddRecord(LongNamed(10'000, false));
+  const Bytes expected = FileBytes({LongNamed(10'000, true)}, Layout::Alpha);
+  const int writes = static_cast<int>((expected.size() + kBlock - 1) / kBlock);
+  for (int n = 1; n <= writes; ++n) {
+    streamFaults.bufferSize = kBlock;
+    streamFaults.failWrite = n;
+    ASSERT_EQ(WriteStatsFile(Layout::Alpha), SaveResult::CannotWrite) << "write " << n;
+    ASSERT_EQ(ReadStats(), kSaveOld) << "write " << n;
+    ASSERT_EQ(Listing(), std::set<std::string>{"userstats.dat"}) << "write " << n;
+    ASSERT_FALSE(TStat::saved);
+  }
+  streamFaults.failWrite = writes + 1;
+  ASSERT_EQ(WriteStatsFile(Layout::Alpha), SaveResult::Saved);
+  EXPECT_TRUE(ReadStats() == expected);
+}
 
 TEST_F(SaveFailing, SucceedsWhenOnlyTheWriteAfterTheLastFails) {
   streamFaults.bufferSize = 1;
