@@ -109,6 +109,17 @@ void Enter(const std::string& dir) {
   if (chdir(dir.c_str()) != 0) std::perror("chdir");
 }
 
+// The parent's side of a child that writes one double into the pipe fds: that value, or -1
+// when the child could not be started or wrote nothing.
+double Collect(int fds[2], pid_t pid) {
+  close(fds[1]);
+  double value = -1;
+  if (pid < 0 || read(fds[0], &value, sizeof value) != sizeof value) value = -1;
+  close(fds[0]);
+  if (pid > 0) waitpid(pid, nullptr, 0);
+  return value;
+}
+
 // Runs fn in a child process, which starts from this process's untouched heap as a load in a
 // freshly started editor does: what earlier iterations freed cannot make a later one look
 // faster or slower. The child reports what measure() gives (a negative value when fn failed).
@@ -123,12 +134,7 @@ double InChild(Prepare prepare, Measure measure) {
     const double value = measure();
     _exit(write(fds[1], &value, sizeof value) == sizeof value ? 0 : 1);  // no teardown
   }
-  close(fds[1]);
-  double value = -1;
-  if (pid < 0 || read(fds[0], &value, sizeof value) != sizeof value) value = -1;
-  close(fds[0]);
-  if (pid > 0) waitpid(pid, nullptr, 0);
-  return value;
+  return Collect(fds, pid);
 }
 
 // Seconds that fn takes, or a negative value when it failed.
@@ -185,12 +191,7 @@ double TimeFresh(const char* what, const std::string& dir, Layout layout) {
     execv("/proc/self/exe", const_cast<char* const*>(args));
     _exit(127);
   }
-  close(fds[1]);
-  double value = -1;
-  if (pid < 0 || read(fds[0], &value, sizeof value) != sizeof value) value = -1;
-  close(fds[0]);
-  if (pid > 0) waitpid(pid, nullptr, 0);
-  return value;
+  return Collect(fds, pid);
 }
 
 // The fresh process: times what it was started for and hands the seconds back.

@@ -75,9 +75,6 @@ int ButtonState(TGadget* button);
 // leaves nothing chosen. The operator's choice of a different item (mouse or keyboard)
 // raises GADGETACTION with its position; choosing the chosen item again raises nothing.
 void ClearGadgetItems(TGadget* combo);
-// Makes room for count more items before a refill; changes nothing that can be seen. chars,
-// when given, is the length of all their texts and tips together; else it is guessed.
-void ReserveGadgetItems(TGadget* combo, int count, size_t chars = 0);
 void AddGadgetItem(TGadget* combo, const std::u16string& text, int flags, int icon,
                    const std::u16string& tip, void* extra);
 // A refill made beside the items shown, so that one that runs out of memory changes nothing.

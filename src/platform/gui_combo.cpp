@@ -132,11 +132,6 @@ void ClearGadgetItems(TGadget* combo) {
   box->setCurrentIndex(-1);
 }
 
-void ReserveGadgetItems(TGadget* combo, int count, size_t chars) {
-  // Only the store grows; the views learn of items as they are added.
-  if (Combo(combo) && count > 0) combo->items->Reserve(count, chars);
-}
-
 void AddGadgetItem(TGadget* combo, const std::u16string& text, int flags, int /*icon*/,
                    const std::u16string& tip, void* /*extra*/) {
   QComboBox* box = Combo(combo);

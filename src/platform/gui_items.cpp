@@ -70,20 +70,6 @@ void ItemModel::Append(const std::u16string& text, const std::u16string& tip) {
   ends_.push_back(static_cast<uint32_t>(chars_.size()));
 }
 
-void ItemModel::Reserve(int count, size_t chars) {
-  if (count <= 0) return;
-  // With nothing to go by, 16 units an item: little to waste, and the buffer still grows
-  // past it if the items are longer.
-  constexpr size_t kGuess = 16;
-  const size_t n = static_cast<size_t>(count);
-  const size_t perItem = Count() > 0        ? chars_.size() / static_cast<size_t>(Count())
-                         : lastPerItem_ > 0 ? lastPerItem_
-                                            : kGuess;
-  ends_.reserve(ends_.size() + 2 * n);
-  const size_t more = chars > 0 ? chars : n * std::max<size_t>(perItem, 1);
-  chars_.reserve(std::min(kMaxChars, chars_.size() + more));
-}
-
 void ItemModel::StageReserve(int count, size_t chars) {
   Unstage();
 #ifdef EDITOR_TEST_SEAMS
@@ -160,7 +146,6 @@ void ItemModel::Remove(int row) {
 
 void ItemModel::Clear() {
   beginResetModel();
-  if (Count() > 0) lastPerItem_ = chars_.size() / static_cast<size_t>(Count());
   std::u16string().swap(chars_);
   std::vector<uint32_t>().swap(ends_);
   published_ = 0;

@@ -28,10 +28,6 @@ class ItemModel final : public QAbstractListModel {
   std::u16string Text(int row) const;
   std::u16string Tip(int row) const;
   void Append(const std::u16string& text, const std::u16string& tip);  // unpublished until Publish
-  // Makes room for count more items of chars characters in all, or when chars is 0 guessing
-  // their length from the items there are (or were before the last Clear); nothing the
-  // views see changes.
-  void Reserve(int count, size_t chars = 0);
   // A refill made apart from the rows the views see: StageReserve (which drops an earlier
   // one) and Stage build it and throw std::bad_alloc when they cannot get the memory; Swap
   // puts it in place of the rows at once, the store swapped without a throw, and Unstage
@@ -55,6 +51,5 @@ class ItemModel final : public QAbstractListModel {
   std::vector<uint32_t> ends_;
   std::u16string stagedChars_;  // the refill being made, laid out as chars_ and ends_
   std::vector<uint32_t> stagedEnds_;
-  int published_ = 0;       // the rows the views know of
-  size_t lastPerItem_ = 0;  // characters per item of what the last Clear dropped
+  int published_ = 0;  // the rows the views know of
 };

@@ -390,7 +390,7 @@ TEST_F(ComboTest, ModifyKeepsTheChoiceAndShowsTheNewText) {
   EXPECT_TRUE(DrainEvents().empty());
 }
 
-TEST_F(ComboTest, ReservingChangesNothingThatCanBeSeen) {
+TEST_F(ComboTest, AFillAfterAClearKeepsEveryTextAndTip) {
   Fill({u"Alice", u"Bob", u"Carol"});
   widget->setFocus();
   QTest::keyClick(widget, Qt::Key_Down);
@@ -398,25 +398,14 @@ TEST_F(ComboTest, ReservingChangesNothingThatCanBeSeen) {
   ASSERT_EQ(SelectedGadgetItem(combo), 1);
   DrainEvents();
 
-  // Into a filled box, and with counts that ask for nothing.
-  for (int count : {1000, 0, -5}) ReserveGadgetItems(combo, count);
-  EXPECT_EQ(CountGadgetItems(combo), 3);
-  EXPECT_EQ(widget->count(), 3);
-  EXPECT_EQ(SelectedGadgetItem(combo), 1);
-  EXPECT_EQ(widget->currentText(), QString("Bob"));
-  EXPECT_EQ(GadgetItemText(combo, 2), u"Carol");
-  EXPECT_EQ(GadgetItemTip(combo, 0), u"#1");
-  EXPECT_TRUE(DrainEvents().empty());
-
-  // Before a refill, as Load Stats does it, with items far longer than the guess.
+  // Long, empty and ordinary items after a clear.
   ClearGadgetItems(combo);
-  ReserveGadgetItems(combo, 3);
   EXPECT_EQ(CountGadgetItems(combo), 0);
   const std::u16string longName(200, u'x');
   AddGadgetItem(combo, longName, 0, -1, u"#76561198000000001", nullptr);
   AddGadgetItem(combo, u"", 0, -1, u"", nullptr);
   AddGadgetItem(combo, u"Dave", 0, -1, u"#4", nullptr);
-  AddGadgetItem(combo, u"Eve", 0, -1, u"#5", nullptr);  // one more than reserved
+  AddGadgetItem(combo, u"Eve", 0, -1, u"#5", nullptr);
   QCoreApplication::processEvents();
   EXPECT_EQ(CountGadgetItems(combo), 4);
   EXPECT_EQ(widget->count(), 4);
@@ -428,11 +417,6 @@ TEST_F(ComboTest, ReservingChangesNothingThatCanBeSeen) {
   EXPECT_EQ(GadgetItemTip(combo, 1), u"");
   EXPECT_EQ(GadgetItemText(combo, 3), u"Eve");
   EXPECT_EQ(widget->itemData(2, Qt::ToolTipRole).toString(), QString("#4"));
-  EXPECT_TRUE(DrainEvents().empty());
-
-  // Reserving on anything but a combo box is harmless.
-  ReserveGadgetItems(window, 10);
-  ReserveGadgetItems(nullptr, 10);
   EXPECT_TRUE(DrainEvents().empty());
 }
 
