@@ -86,6 +86,7 @@ class TCStream {
   std::u16string ReadLongLine();
   size_t Stop() const;
   bool Consume(std::u16string& line, size_t stop);
+  bool Skip(size_t stop);
   size_t CountLine();
   size_t Fetch(unsigned char* at, size_t want);
   bool Refill();

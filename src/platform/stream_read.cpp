@@ -85,8 +85,8 @@ size_t TCStream::Stop() const {
   return static_cast<size_t>(p - next_);
 }
 
-// Takes the first `stop` unread bytes into line with every CR dropped, and steps over the end
-// byte after them, if there is one. True when the line ended there.
+// Takes the first `stop` unread bytes into line with every CR dropped, and steps over them
+// as Skip does.
 bool TCStream::Consume(std::u16string& line, size_t stop) {
   const unsigned char* p = next_;
   const size_t had = line.size();
@@ -96,6 +96,12 @@ bool TCStream::Consume(std::u16string& line, size_t stop) {
   for (size_t i = 0; i < stop; ++i) {
     if (p[i] != '\r') *out++ = p[i];
   }
+  return Skip(stop);
+}
+
+// Steps over the first `stop` unread bytes and the end byte after them, if there is one.
+// True when the line ended there.
+bool TCStream::Skip(size_t stop) {
   const bool ended = stop < Unread();
   next_ += ended ? stop + 1 : stop;
   return ended;
@@ -151,9 +157,7 @@ std::optional<std::u16string> TCStream::ReadLineAtMost(size_t maxChars) {
       }
       line.push_back(next_[i]);
     }
-    const bool ended = stop < Unread();
-    next_ += ended ? stop + 1 : stop;
-    if (ended) return line;
+    if (Skip(stop)) return line;
   }
 }
 
